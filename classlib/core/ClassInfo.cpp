@@ -1,0 +1,63 @@
+#include "ClassInfo.h"
+
+#include <map>
+#include <mutex>
+
+const TPropInfo* TClassInfo::FindProp(const std::string& name) const {
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        for (const TPropInfo& p : c->Props)
+            if (p.Name == name) return &p;
+    return nullptr;
+}
+
+std::vector<const TPropInfo*> TClassInfo::AllProps() const {
+    std::vector<const TPropInfo*> props = Parent ? Parent->AllProps() : std::vector<const TPropInfo*>{};
+    for (const TPropInfo& p : Props) props.push_back(&p);
+    return props;
+}
+
+const TMethodInfo* TClassInfo::FindMethod(const std::string& name) const {
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        for (const TMethodInfo& m : c->Methods)
+            if (m.Name == name) return &m;
+    return nullptr;
+}
+
+const TMethodInfo* TClassInfo::FindMethod(TNotifyEvent::TCode code) const {
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        for (const TMethodInfo& m : c->Methods)
+            if (m.Code == code) return &m;
+    return nullptr;
+}
+
+const TFieldInfo* TClassInfo::FindField(const std::string& name) const {
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        for (const TFieldInfo& f : c->Fields)
+            if (f.Name == name) return &f;
+    return nullptr;
+}
+
+bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        if (c == &other) return true;
+    return false;
+}
+
+namespace {
+std::mutex gRegistryMutex;
+std::map<std::string, const TClassInfo*>& Registry() {
+    static std::map<std::string, const TClassInfo*> registry;
+    return registry;
+}
+}  // namespace
+
+void RegisterClass(const TClassInfo& info) {
+    std::lock_guard lock(gRegistryMutex);
+    Registry()[info.Name] = &info;
+}
+
+const TClassInfo* FindClass(const std::string& name) {
+    std::lock_guard lock(gRegistryMutex);
+    auto it = Registry().find(name);
+    return it == Registry().end() ? nullptr : it->second;
+}

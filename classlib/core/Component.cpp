@@ -1,0 +1,48 @@
+#include "Component.h"
+
+#include <algorithm>
+
+#include "ClassInfo.h"
+
+TComponent::TComponent(TComponent* owner) { AttachToOwner(owner); }
+
+TComponent::~TComponent() {
+    while (!components_.empty()) {
+        TComponent* child = components_.back();
+        components_.pop_back();
+        child->owner_ = nullptr;
+        child->Free();
+    }
+    if (owner_) owner_->Remove(this);
+}
+
+void TComponent::Free() {
+    BeforeDestruction();
+    delete this;
+}
+
+void TComponent::AttachToOwner(TComponent* owner) {
+    if (owner_ || !owner) return;
+    owner_ = owner;
+    owner->components_.push_back(this);
+}
+
+void TComponent::Remove(TComponent* child) {
+    auto it = std::find(components_.begin(), components_.end(), child);
+    if (it != components_.end()) components_.erase(it);
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const {
+    for (TComponent* c : components_)
+        if (c->Name() == name) return c;
+    return nullptr;
+}
+
+const std::string& TComponent::ClassName() const { return ClassType().Name; }
+
+std::mutex* TComponent::SyncLock() { return owner_ ? owner_->SyncLock() : nullptr; }
+
+const TClassInfo& TComponent::StaticClass() {
+    static const TClassInfo info = TClassBuilder<TComponent>("TComponent", nullptr).Build();
+    return info;
+}

@@ -1,0 +1,9 @@
+#include "MainThread.h"
+
+#include <thread>
+
+namespace {
+const std::thread::id gMainThread = std::this_thread::get_id();
+}
+
+bool IsMainThread() { return std::this_thread::get_id() == gMainThread; }

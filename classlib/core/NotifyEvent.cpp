@@ -1,0 +1,19 @@
+#include "NotifyEvent.h"
+
+#include <mutex>
+
+#include "Component.h"
+#include "MainThread.h"
+
+void RaiseNotifyEvent(const TNotifyEvent& event, TObject* sender) {
+    if (!event.Code) return;
+    std::mutex* lock = nullptr;
+    if (!IsMainThread())
+        if (auto* component = dynamic_cast<TComponent*>(event.Object)) lock = component->SyncLock();
+    if (lock) {
+        std::lock_guard guard(*lock);
+        event.Code(event.Object, sender);
+    } else {
+        event.Code(event.Object, sender);
+    }
+}

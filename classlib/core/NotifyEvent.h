@@ -1,0 +1,31 @@
+#pragma once
+#include "Types.h"
+
+// An event binding: a handler and the object it is called on. Raising it passes
+// the object that raised the event (or nullptr) as Sender. Copyable, no allocation.
+struct TNotifyEvent {
+    using TCode = void (*)(TObject* self, TObject* sender);
+
+    TObject* Object = nullptr;
+    TCode Code = nullptr;
+
+    explicit operator bool() const { return Code != nullptr; }
+    bool operator==(const TNotifyEvent&) const = default;
+};
+
+// The one trampoline per member function; the class registry hands out the same
+// pointer, so a binding made in code and one read from a description compare equal.
+template <class C, void (C::*Method)(TObject*)>
+void NotifyThunk(TObject* self, TObject* sender) {
+    (static_cast<C*>(self)->*Method)(sender);
+}
+
+template <auto Method, class C>
+TNotifyEvent MakeNotifyEvent(C* object) {
+    return TNotifyEvent{object, &NotifyThunk<C, Method>};
+}
+
+// Calls the handler if one is bound. When called off the UI thread on an object
+// that has a sync lock (a form), the handler runs holding that lock, so it never
+// overlaps the UI thread's painting or release of that object's controls.
+void RaiseNotifyEvent(const TNotifyEvent& event, TObject* sender);

@@ -133,9 +133,9 @@ public:
         return *this;
     }
 
-    template <void (C::*Method)(TObject*)>
+    template <void (C::*Handler)(TObject*)>
     TClassBuilder& Method(std::string name) {
-        info_.Methods.push_back({std::move(name), &NotifyThunk<C, Method>});
+        info_.Methods.push_back({std::move(name), &NotifyThunk<C, Handler>});
         return *this;
     }
 

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Component.h"
+
+namespace {
+using TLog = std::vector<std::string>;
+
+// Logs its BeforeDestruction and destructor to a shared log.
+class TLogged : public TComponent {
+public:
+    TLogged(TComponent* owner, std::string name, TLog& log) : TComponent(owner), log_(log) { SetName(name); }
+    ~TLogged() override { log_.push_back("~" + Name()); }
+    void BeforeDestruction() override { log_.push_back("before " + Name()); }
+
+private:
+    TLog& log_;
+};
+
+// Finishes its own set-up before it joins its owner.
+class TLateJoiner : public TComponent {
+public:
+    TLateJoiner(TComponent* owner, std::vector<int>& ownerCountsSeen) : TComponent(nullptr) {
+        ownerCountsSeen.push_back(Owner() ? 1 : 0);
+        AttachToOwner(owner);
+        AttachToOwner(owner);  // already attached: no second entry
+    }
+};
+
+TEST(ComponentTest, OwnerReleasesOwnedComponentsNewestFirst) {
+    TLog log;
+    auto* owner = new TLogged(nullptr, "owner", log);
+    new TLogged(owner, "a", log);
+    auto* b = new TLogged(owner, "b", log);
+    new TLogged(b, "b1", log);  // owned by b, released when b is
+    new TLogged(owner, "c", log);
+    ASSERT_EQ(owner->ComponentCount(), 3);
+    EXPECT_EQ(b->Owner(), owner);
+
+    owner->Free();
+    EXPECT_EQ(log, (TLog{"before owner", "~owner", "before c", "~c", "before b", "~b", "before b1", "~b1",
+                         "before a", "~a"}));
+}
+
+TEST(ComponentTest, ComponentReleasedFirstLeavesItsOwnerAndIsNotReleasedAgain) {
+    TLog log;
+    auto* owner = new TLogged(nullptr, "owner", log);
+    new TLogged(owner, "a", log);
+    auto* b = new TLogged(owner, "b", log);
+    new TLogged(owner, "c", log);
+
+    b->Free();
+    ASSERT_EQ(owner->ComponentCount(), 2);
+    EXPECT_EQ(owner->Components(0)->Name(), "a");
+    EXPECT_EQ(owner->Components(1)->Name(), "c");
+    EXPECT_EQ(owner->FindComponent("b"), nullptr);
+
+    log.clear();
+    owner->Free();  // ASan would flag a second release of b
+    EXPECT_EQ(log, (TLog{"before owner", "~owner", "before c", "~c", "before a", "~a"}));
+}
+
+TEST(ComponentTest, AttachToOwnerJoinsOnceAtTheEndOfConstruction) {
+    TLog log;
+    auto* owner = new TLogged(nullptr, "owner", log);
+    std::vector<int> seen;
+    auto* late = new TLateJoiner(owner, seen);
+    EXPECT_EQ(seen, std::vector<int>{0});
+    EXPECT_EQ(late->Owner(), owner);
+    ASSERT_EQ(owner->ComponentCount(), 1);
+    EXPECT_EQ(owner->Components(0), late);
+    owner->Free();  // releases late exactly once (checked by ASan/LSan)
+}
+
+TEST(ComponentTest, FindComponentSearchesOwnedComponentsByName) {
+    TLog log;
+    TLogged owner(nullptr, "owner", log);
+    auto* a = new TLogged(&owner, "Label1", log);
+    auto* b = new TLogged(&owner, "Button1", log);
+    new TLogged(b, "Inner", log);
+    EXPECT_EQ(owner.FindComponent("Label1"), a);
+    EXPECT_EQ(owner.FindComponent("Button1"), b);
+    EXPECT_EQ(owner.FindComponent("Inner"), nullptr);  // not directly owned
+    EXPECT_EQ(owner.FindComponent("label1"), nullptr);
+    EXPECT_EQ(owner.FindComponent(""), nullptr);
+}
+
+TEST(ComponentTest, SyncLockIsSharedFromTheOwner) {
+    struct TLocked : TComponent {
+        using TComponent::TComponent;
+        std::mutex* SyncLock() override { return &lock; }
+        std::mutex lock;
+    };
+    TLocked form(nullptr);
+    auto* child = new TComponent(&form);
+    auto* grandchild = new TComponent(child);
+    EXPECT_EQ(child->SyncLock(), &form.lock);
+    EXPECT_EQ(grandchild->SyncLock(), &form.lock);
+    TComponent loose(nullptr);
+    EXPECT_EQ(loose.SyncLock(), nullptr);
+}
+}  // namespace

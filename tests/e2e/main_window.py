@@ -1,0 +1,92 @@
+"""What the main window should look like, and readings of a screenshot of it:
+which picture column the view starts at, whether an area is blank, how wide
+the text in an area is."""
+
+WINDOW_TITLE = 'Form1'
+WINDOW_RECT = (455, 127, 894, 501)  # screen x, y, client width, height (no window manager: no frame)
+WINDOW_COLOUR = (240, 240, 240)  # clBtnFace
+VIEW = (36, 16, 800, 356)  # client x, y, w, h of Image1
+LABEL_AREA = (388, 404, 440, 24)  # room for "SourceRect.Left = 1600" at the label's place
+BUTTON = (52, 404, 75, 25)
+RADIO_TIMER = (164, 396, 113, 17)
+RADIO_MMTIMER = (164, 424, 113, 17)
+
+
+def centre(rect):
+    x, y, w, h = rect
+    return x + w // 2, y + h // 2
+
+
+def _to_screen(rect, origin):
+    x, y, w, h = rect
+    return origin[0] + x, origin[1] + y, w, h
+
+
+def area_rows(shot, rect, origin):
+    return shot.region_rows(*_to_screen(rect, origin))
+
+
+def is_blank(shot, rect, origin, colour=WINDOW_COLOUR):
+    """True when every pixel of the client-area rect has the given colour."""
+    x, y, w, h = _to_screen(rect, origin)
+    expected = bytes(colour) * w
+    return all(row == expected for row in shot.region_rows(x, y, w, h))
+
+
+def ink_extent(shot, rect, origin, background=WINDOW_COLOUR, threshold=60):
+    """(count, left, right) of pixels clearly darker than the background
+    inside rect: text drawn in the window's dark text colour. left/right are
+    client x coordinates, None when there is no ink."""
+    x0, y0, w, h = _to_screen(rect, origin)
+    limit = sum(background) - threshold
+    count, left, right = 0, None, None
+    for row in shot.region_rows(x0, y0, w, h):
+        for i in range(w):
+            if row[3 * i] + row[3 * i + 1] + row[3 * i + 2] < limit:
+                count += 1
+                cx = rect[0] + i
+                left = cx if left is None or cx < left else left
+                right = cx if right is None or cx > right else right
+    return count, left, right
+
+
+class ColumnIndex:
+    """Maps the colours of the picture's bottom row (the column-code strip)
+    to their columns; every column's colour must be unique there."""
+
+    def __init__(self, picture):
+        self.picture = picture
+        row = picture.rows[picture.height - 1]
+        self.columns = {}
+        for x in range(picture.width):
+            colour = row[3 * x:3 * x + 3]
+            if colour in self.columns:
+                raise ValueError(f'picture column {x} repeats the code colour of column {self.columns[colour]}')
+            self.columns[colour] = x
+
+    def positions(self):
+        """Number of distinct left edges the view runs through."""
+        return max(1, self.picture.width - VIEW[2] + 1)
+
+
+def view_left(shot, index, origin):
+    """The picture column at the view's left edge, checked against the whole
+    800 x 356 view: returns (left, None) when every view pixel equals the
+    picture's pixel from that column on, else (left or None, reason)."""
+    vx, vy, vw, vh = _to_screen(VIEW, origin)
+    pic = index.picture
+    rows_shown = min(vh, pic.height)
+    code_row = shot.rows[vy + rows_shown - 1]
+    left = index.columns.get(code_row[3 * vx:3 * vx + 3])
+    if left is None:
+        return None, f'view pixel (0,{rows_shown - 1}) {tuple(code_row[3 * vx:3 * vx + 3])} is no column code'
+    if left + vw > pic.width:
+        return left, f'left edge {left} leaves the picture'
+    for y in range(rows_shown):
+        got = shot.rows[vy + y][3 * vx:3 * (vx + vw)]
+        want = pic.rows[y][3 * left:3 * (left + vw)]
+        if got != want:
+            bad = next(i for i in range(vw) if got[3 * i:3 * i + 3] != want[3 * i:3 * i + 3])
+            return left, (f'view row {y} column {bad} is {tuple(got[3 * bad:3 * bad + 3])}, '
+                          f'picture ({left + bad},{y}) is {tuple(want[3 * bad:3 * bad + 3])}')
+    return left, None

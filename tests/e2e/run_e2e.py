@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the scrollview program in a real X window under Xvfb.
+
+Usage: run_e2e.py --app PATH --bg PATH [--artifacts DIR] CASE
+Exit status: 0 pass, 1 fail, 77 skip (X tools missing)."""
+import argparse
+import os
+import sys
+import time
+
+import main_window as mw
+from bmp_reader import read_bmp
+from x_session import SKIP, XSession, missing_tools
+
+
+class Check:
+    """One running case: the session, the picture, and the failure record."""
+
+    def __init__(self, session, args):
+        self.s = session
+        self.args = args
+        self.index = mw.ColumnIndex(read_bmp(args.bg))
+        self.window = None
+        self.origin = None
+
+    def open_main_window(self, with_bg=True):
+        self.s.start_app(self.args.app, self.args.bg if with_bg else None)
+        return self.wait_main_window()
+
+    def wait_main_window(self, timeout=20):
+        windows = self.s.find_windows(f'^{mw.WINDOW_TITLE}$', timeout)
+        expect(len(windows) == 1, f'expected one visible "{mw.WINDOW_TITLE}" window, found {len(windows)}')
+        self.window = windows[0]
+        self.origin = self.s.geometry(self.window)[:2]
+        self.wait_painted()
+        return self.window
+
+    def wait_painted(self, timeout=5):
+        """Waits until the window's background is drawn and two screenshots agree."""
+        deadline = time.monotonic() + timeout
+        previous = None
+        while time.monotonic() < deadline:
+            shot = self.s.screenshot()
+            rows = mw.area_rows(shot, (0, 0, mw.WINDOW_RECT[2], mw.WINDOW_RECT[3]), self.origin)
+            if shot.pixel(self.origin[0] + 4, self.origin[1] + 4) != (0, 0, 0) and rows == previous:
+                return shot
+            previous = rows
+            time.sleep(0.2)
+        return self.s.screenshot()
+
+    def shot(self):
+        return self.s.screenshot()
+
+    def view_left(self, tries=3):
+        """Left edge of the view, from a screenshot whose whole view matches the picture."""
+        reason = None
+        for _ in range(tries):
+            left, reason = mw.view_left(self.shot(), self.index, self.origin)
+            if reason is None:
+                return left
+            time.sleep(0.05)
+        fail(f'the view does not show the picture: {reason}')
+
+    def click(self, rect):
+        self.s.click(self.window, *mw.centre(rect))
+
+    def area(self, rect, shot=None):
+        return mw.area_rows(shot or self.shot(), rect, self.origin)
+
+
+def expect(condition, message):
+    if not condition:
+        fail(message)
+
+
+def fail(message):
+    raise AssertionError(message)
+
+
+def indicator(rect):
+    """The radio button's round indicator at the left of its rect."""
+    return (rect[0], rect[1], 16, rect[3])
+
+
+def assert_scrolls(c, settle=1.0, gap=0.4):
+    """The view shows the picture from some left edge > 0, and that edge moves."""
+    time.sleep(settle)
+    first = c.view_left()
+    expect(first > 0, f'after {settle} s of ticks the view is still at the left edge 0')
+    time.sleep(gap)
+    second = c.view_left()
+    moved = (second - first) % c.index.positions()
+    expect(moved != 0, f'the view stays at left edge {first} while the timer runs')
+    return first, second
+
+
+def assert_still(c):
+    """Two screenshots 300 ms apart show the same, valid view."""
+    time.sleep(0.3)
+    before = c.shot()
+    left, reason = mw.view_left(before, c.index, c.origin)
+    expect(reason is None, f'the stopped view does not show the picture: {reason}')
+    time.sleep(0.3)
+    after = c.shot()
+    expect(c.area(mw.VIEW, before) == c.area(mw.VIEW, after),
+           f'the view still changes after the timer was stopped (left edge {left} at first)')
+
+
+def case_startup(c):
+    window = c.open_main_window()
+    expect(c.s.window_name(window) == mw.WINDOW_TITLE, 'window title')
+    geometry = c.s.geometry(window)
+    expect(geometry == mw.WINDOW_RECT, f'window geometry {geometry}, expected {mw.WINDOW_RECT}')
+    shot = c.wait_painted()
+    background = shot.pixel(c.origin[0] + 4, c.origin[1] + 4)
+    expect(background == mw.WINDOW_COLOUR, f'window colour {background}, expected {mw.WINDOW_COLOUR}')
+    expect(mw.is_blank(shot, mw.VIEW, c.origin), 'the view is not blank before the first tick')
+    for name, rect in (('Button1', mw.BUTTON), ('RadioButton1', mw.RADIO_TIMER), ('RadioButton2', mw.RADIO_MMTIMER)):
+        ink, _, _ = mw.ink_extent(shot, rect, c.origin)
+        expect(ink > 10, f'{name} shows no text ({ink} dark pixels)')
+    expect(c.area(indicator(mw.RADIO_TIMER), shot) == c.area(indicator(mw.RADIO_MMTIMER), shot),
+           'the two radio buttons look different at start: one seems checked')
+    ink, left, right = mw.ink_extent(shot, mw.LABEL_AREA, c.origin)
+    expect(ink > 0, 'the label shows no text')
+    expect(left >= 386 and right - left > 60,
+           f'the label text spans x {left}..{right}: too narrow for "SourceRect.Left = 0"')
+
+
+def label_width(c):
+    _, left, right = mw.ink_extent(c.wait_painted(), mw.LABEL_AREA, c.origin)
+    return 0 if left is None else right - left + 1
+
+
+def case_missing_bg(c):
+    c.open_main_window(with_bg=True)
+    wide = label_width(c)
+    c.s.stop_app()
+    deadline = time.monotonic() + 5
+    while c.s.find_windows('.', timeout=0) and time.monotonic() < deadline:
+        time.sleep(0.1)  # the killed program's windows go away asynchronously
+
+    c.s.start_app(c.args.app, None)
+    boxes = []
+    deadline = time.monotonic() + 20
+    while not boxes and time.monotonic() < deadline:
+        windows = c.s.find_windows('.', timeout=20)
+        names = {w: c.s.window_name(w) for w in windows}
+        expect(mw.WINDOW_TITLE not in names.values(), f'"{mw.WINDOW_TITLE}" came up before any error box')
+        boxes = list(names)
+    expect(len(boxes) == 1, f'expected one error box window, found {len(boxes)}')
+    print(f'error box window title: {c.s.window_name(boxes[0])!r}')
+    time.sleep(0.5)
+    c.s.press_key(boxes[0], 'Return')
+    c.wait_main_window()
+    others = [w for w in c.s.find_windows('.', timeout=0) if w != c.window]
+    expect(not others, 'the error box is still visible after Return')
+    narrow = label_width(c)
+    expect(0 < narrow < wide * 0.6,
+           f'label text {narrow} px wide without BG.bmp, {wide} px with it: expected the short "Label1"')
+    expect(mw.is_blank(c.shot(), mw.VIEW, c.origin), 'the view is not blank without a picture')
+
+    # The multimedia timer still starts: the caption changes, the empty view stays blank.
+    before = c.area(mw.BUTTON)
+    c.click(mw.RADIO_MMTIMER)
+    c.click(mw.BUTTON)
+    expect(c.area(mw.BUTTON) != before, 'the button caption did not change when starting MMTimer')
+    time.sleep(0.5)
+    expect(c.s.app.poll() is None, 'the program ended after MMTimer started without a picture')
+    expect(mw.is_blank(c.shot(), mw.VIEW, c.origin), 'the empty view drew something')
+
+
+def scroll_case(radio):
+    def run(c):
+        c.open_main_window()
+        caption_start = c.area(mw.BUTTON)
+        other = mw.RADIO_MMTIMER if radio == mw.RADIO_TIMER else mw.RADIO_TIMER
+        c.click(radio)
+        shot = c.shot()
+        expect(c.area(indicator(radio), shot) != c.area(indicator(other), shot),
+               'clicking the radio button did not check it')
+        c.click(mw.BUTTON)
+        caption_stop = c.area(mw.BUTTON)
+        expect(caption_stop != caption_start, 'the button caption did not change on start')
+        first, second = assert_scrolls(c)
+        print(f'view left edge {first}, then {second}')
+        c.click(mw.BUTTON)
+        caption_start_again = c.area(mw.BUTTON)
+        expect(caption_start_again not in (caption_stop, caption_start),
+               'the button caption after stopping is neither new nor different from "STOP"')
+        assert_still(c)
+    return run
+
+
+def case_both_timers_then_close(c):
+    c.open_main_window()
+    c.click(mw.RADIO_TIMER)
+    c.click(mw.BUTTON)
+    c.click(mw.RADIO_MMTIMER)
+    c.click(mw.BUTTON)
+    first, second = assert_scrolls(c)
+    print(f'both timers: view left edge {first}, then {second}')
+    c.s.request_close(c.window)
+    status = c.s.wait_app_exit(5)
+    expect(status is not None, 'the program did not end within 5 s of closing its window')
+    expect(status == 0, f'the program ended with status {status}')
+
+
+CASES = {
+    'startup': case_startup,
+    'missing_bg': case_missing_bg,
+    'scroll_mmtimer': scroll_case(mw.RADIO_MMTIMER),
+    'scroll_timer': scroll_case(mw.RADIO_TIMER),
+    'both_timers_then_close': case_both_timers_then_close,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument('--app', required=True)
+    parser.add_argument('--bg', required=True)
+    parser.add_argument('--artifacts', help='folder for a screenshot of each failure')
+    parser.add_argument('case', choices=sorted(CASES))
+    args = parser.parse_args()
+    missing = missing_tools()
+    if missing:
+        print(f'SKIP: missing {", ".join(missing)}')
+        return SKIP
+    with XSession() as session:
+        try:
+            CASES[args.case](Check(session, args))
+        except AssertionError as error:
+            print(f'FAIL {args.case}: {error}')
+            if args.artifacts:
+                os.makedirs(args.artifacts, exist_ok=True)
+                path = os.path.join(args.artifacts, f'{args.case}-failure.png')
+                session.save_screenshot(path)
+                print(f'screenshot: {path}')
+            if session.app:
+                print(f'program output:\n{session.app_output()}')
+            return 1
+    print(f'PASS {args.case}')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

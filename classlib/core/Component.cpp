@@ -7,13 +7,14 @@
 TComponent::TComponent(TComponent* owner) { AttachToOwner(owner); }
 
 TComponent::~TComponent() {
-    while (!components_.empty()) {
-        TComponent* child = components_.back();
-        components_.pop_back();
-        child->owner_ = nullptr;
-        child->Free();
-    }
+    DestroyComponents();
     if (owner_) owner_->Remove(this);
+}
+
+void TComponent::DestroyComponents() {
+    // Each component leaves this list as it is released; it still sees its
+    // owner while it goes, so it can use the owner's lock.
+    while (!components_.empty()) components_.back()->Free();
 }
 
 void TComponent::Free() {

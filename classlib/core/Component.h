@@ -44,6 +44,10 @@ public:
     virtual std::mutex* SyncLock();
 
 protected:
+    // Releases the owned components, newest first. The destructor does it
+    // last; a class whose members its components use calls it first.
+    void DestroyComponents();
+
     // For components that must finish their own set-up before joining the
     // owner (construct with a null owner, then attach at the end).
     void AttachToOwner(TComponent* owner);

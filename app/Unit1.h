@@ -1,0 +1,46 @@
+#pragma once
+#include "Bitmap.h"
+#include "Button.h"
+#include "Form.h"
+#include "Label.h"
+#include "PaintBox.h"
+#include "RadioButton.h"
+#include "TMMTimerUnit.h"
+#include "Timer.h"
+
+// The main window: a fixed 800 x 356 view scrolling through the background
+// picture, driven by the message timer, the multimedia timer, or both.
+class TForm1 : public TForm {
+public:
+    // Published: bound by name from the form description.
+    TButton* Button1 = nullptr;
+    TLabel* Label1 = nullptr;
+    TTimer* Timer1 = nullptr;
+    TRadioButton* RadioButton1 = nullptr;
+    TRadioButton* RadioButton2 = nullptr;
+    TPaintBox* Image1 = nullptr;
+    void FormCreate(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    void Button1Click(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+
+    // Set at run time.
+    TMMTimer* MMTimer1 = nullptr;
+    TBitmap* BGBitmap = nullptr;
+    TRect SourceRect{};
+    TRect DestRect{};
+
+    explicit TForm1(TComponent* Owner);
+
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+private:
+    void TimerSetUp();
+    void ScrollerSetUp();
+    void PresentView();
+    void TimerRelease();
+    void PictureRelease();
+};
+
+extern TForm1* Form1;

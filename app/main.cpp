@@ -1,0 +1,13 @@
+#include "Application.h"
+#include "Unit1.h"
+
+int main() {
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        Application->Run();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+#include "Button.h"
+
+#include <QPushButton>
+
+#include "ClassInfo.h"
+
+TButton::TButton(TComponent* owner) : TControl(owner) {
+    auto* button = new QPushButton;
+    QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
+    AttachWidget(button);
+}
+
+void TButton::Click() { RaiseNotifyEvent(onClick_, this); }
+
+void TButton::ApplyCaption() { static_cast<QPushButton*>(Widget())->setText(QString::fromStdString(Caption())); }
+
+const TClassInfo& TButton::StaticClass() {
+    static const TClassInfo info = TClassBuilder<TButton>("TButton", &TControl::StaticClass())
+                                       .Creatable()
+                                       .Prop("Caption", &TButton::Caption, &TButton::SetCaption)
+                                       .Prop("TabOrder", &TButton::TabOrder, &TButton::SetTabOrder, {.Default = int64_t{-1}})
+                                       .Prop("OnClick", &TButton::OnClick, &TButton::SetOnClick)
+                                       .Build();
+    return info;
+}

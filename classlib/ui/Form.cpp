@@ -1,0 +1,148 @@
+#include "Form.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QPalette>
+#include <QWidget>
+#include <QWindow>
+
+#include "Application.h"
+#include "ClassInfo.h"
+#include "FormReader.h"
+#include "StandardClasses.h"
+
+// The form's top-level widget. The window system may repaint any part of it
+// (when shown, uncovered); drawing done on a paint box is not kept across that,
+// so an expose repaints the whole client area from scratch.
+class TFormWindow : public QWidget {
+public:
+    explicit TFormWindow(TForm* form) : form_(form) { setAutoFillBackground(true); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        form_->Closed();
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WinIdChange && windowHandle() && !filtering_) {
+            windowHandle()->installEventFilter(this);
+            filtering_ = true;
+        }
+        return QWidget::event(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose) update();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    TForm* form_;
+    bool filtering_ = false;
+};
+
+TForm::TForm(TComponent* owner) : TControl(owner) {
+    RegisterStandardClasses();
+    AttachWidget(new TFormWindow(this));
+    SetColor(color_);
+    ApplyFont();
+}
+
+TForm::~TForm() {
+    // Controls use the sync lock while they go, so release them while it exists.
+    DestroyComponents();
+}
+
+void TForm::InitInheritedComponent(const char* description, const std::string& source) {
+    ReadComponent(*this, description, source);
+}
+
+void TForm::AfterConstruction() { RaiseNotifyEvent(onCreate_, this); }
+
+void TForm::BeforeDestruction() { RaiseNotifyEvent(onDestroy_, this); }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    TControl::SetBounds(left, top, width, height);
+    Widget()->move(left, top);
+    Widget()->resize(width, height);
+}
+
+void TForm::ApplyCaption() { Widget()->setWindowTitle(QString::fromStdString(Caption())); }
+
+void TForm::SetColor(TColor color) {
+    color_ = color;
+    QPalette palette = Widget()->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(ColorToRgb(color)));
+    Widget()->setPalette(palette);
+}
+
+void TForm::SetFontName(const std::string& name) {
+    fontName_ = name;
+    ApplyFont();
+}
+
+void TForm::SetFontHeight(int height) {
+    fontHeight_ = height;
+    ApplyFont();
+}
+
+void TForm::SetFontColor(TColor color) {
+    fontColor_ = color;
+    QPalette palette = Widget()->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(ColorToRgb(color)));
+    palette.setColor(QPalette::ButtonText, QColor::fromRgb(ColorToRgb(color)));
+    Widget()->setPalette(palette);
+}
+
+void TForm::SetFontStyle(const TSetValue& style) {
+    fontStyle_ = style;
+    ApplyFont();
+}
+
+void TForm::ApplyFont() {
+    QFont font(QString::fromStdString(fontName_));
+    // A negative height is the character height in pixels; a positive one
+    // includes the internal leading, which we approximate by the same size.
+    font.setPixelSize(fontHeight_ < 0 ? -fontHeight_ : (fontHeight_ > 0 ? fontHeight_ : 11));
+    auto has = [&](const char* name) {
+        for (const std::string& s : fontStyle_)
+            if (s == name) return true;
+        return false;
+    };
+    font.setBold(has("fsBold"));
+    font.setItalic(has("fsItalic"));
+    font.setUnderline(has("fsUnderline"));
+    font.setStrikeOut(has("fsStrikeOut"));
+    Widget()->setFont(font);
+}
+
+void TForm::Show() {
+    SetVisible(true);
+    Widget()->show();
+}
+
+void TForm::Close() { Widget()->close(); }
+
+void TForm::Closed() {
+    if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+const TClassInfo& TForm::StaticClass() {
+    static const TClassInfo info =
+        TClassBuilder<TForm>("TForm", &TControl::StaticClass())
+            .Prop("Caption", &TForm::Caption, &TForm::SetCaption)
+            .Prop("Color", &TForm::Color, &TForm::SetColor, {.Idents = ColorIdents(), .Default = int64_t{clBtnFace}})
+            .Prop("Font.Charset", &TForm::FontCharset, &TForm::SetFontCharset, {.Idents = CharsetIdents()})
+            .Prop("Font.Color", &TForm::FontColor, &TForm::SetFontColor, {.Idents = ColorIdents()})
+            .Prop("Font.Height", &TForm::FontHeight, &TForm::SetFontHeight)
+            .Prop("Font.Name", &TForm::FontName, &TForm::SetFontName)
+            .Prop("Font.Style", &TForm::FontStyle, &TForm::SetFontStyle,
+                  {.Elements = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}})
+            .Prop("OldCreateOrder", &TForm::OldCreateOrder, &TForm::SetOldCreateOrder)
+            .Prop("DoubleBuffered", &TForm::DoubleBuffered, &TForm::SetDoubleBuffered, {.Default = false})
+            .Prop("OnCreate", &TForm::OnCreate, &TForm::SetOnCreate)
+            .Prop("OnDestroy", &TForm::OnDestroy, &TForm::SetOnDestroy)
+            .Prop("PixelsPerInch", &TForm::PixelsPerInch, &TForm::SetPixelsPerInch)
+            .Prop("TextHeight", &TForm::TextHeight, &TForm::SetTextHeight)
+            .Build();
+    return info;
+}

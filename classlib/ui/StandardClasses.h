@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes the standard controls creatable by class name (idempotent, thread-safe).
+void RegisterStandardClasses();

@@ -1,0 +1,26 @@
+#pragma once
+// Private to the UI part of the class library: handing a control's change made
+// on another thread to the UI thread, once, however often it is made.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <atomic>
+
+// Event types the controls post to their own widgets.
+inline const QEvent::Type kApplyCaptionEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+inline const QEvent::Type kPresentEvent = static_cast<QEvent::Type>(QEvent::User + 2);
+
+// Posts `type` to `target` unless one is already on its way. The receiver
+// calls Taken() before it reads the state it applies, so a change made after
+// that posts again. Pending events die with their widget.
+class TCoalescedPost {
+public:
+    void Post(QObject* target, QEvent::Type type) {
+        if (!pending_.exchange(true, std::memory_order_acq_rel))
+            QCoreApplication::postEvent(target, new QEvent(type));
+    }
+    void Taken() { pending_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> pending_{false};
+};

@@ -1,0 +1,77 @@
+#include "TMMTimerUnit.h"
+
+#include "ClassInfo.h"
+#include "MessageBox.h"
+
+std::string SDeviceRangeError = "fails to return the timer device capabilities,";
+std::string SResolutionError = "resolution specified in FResolution is out of range";
+std::string STimerEventError = "fails to create timer event";
+const char* const SMMTimerErrorCaption = "TMMTimer Error";
+
+namespace {
+
+void Report(const std::string& message) { MessageBoxA(nullptr, message.c_str(), SMMTimerErrorCaption, MB_OK); }
+
+// Streamable by class name from the moment the program is loaded.
+const bool gRegistered = (RegisterClass(TMMTimer::StaticClass()), true);
+
+}  // namespace
+
+TMMTimer::TMMTimer(TComponent* AOwner) : TComponent(nullptr) {
+    FTimerID = 0;
+    FEnabled = false;
+    FResolution = 5;
+    FInterval = 1000;
+    if (timeGetDevCaps(&FTimeCaps, sizeof(FTimeCaps)) != TIMERR_NOERROR) Report(SDeviceRangeError);
+    if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
+    // Joining the owner comes last, once the component is fully set up.
+    AttachToOwner(AOwner);
+}
+
+TMMTimer::~TMMTimer() {
+    SetEnabled(false);
+    if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
+}
+
+void TMMTimer::SetEnabled(bool Value) {
+    if (Value) {
+        if (FTimerID != 0) return;
+        FTimerID = timeSetEvent(FInterval, FResolution, &MMTimerProc, reinterpret_cast<uintptr_t>(this),
+                                TIME_PERIODIC);
+        if (FTimerID == 0) Report(STimerEventError);
+        FEnabled = true;
+    } else {
+        // When this returns, no tick of the event runs or will run.
+        timeKillEvent(FTimerID);
+        FTimerID = 0;
+        FEnabled = false;
+    }
+}
+
+void TMMTimer::SetResolution(uint32_t Value) {
+    if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
+    if (Value < FTimeCaps.wPeriodMin)
+        FResolution = FTimeCaps.wPeriodMin;
+    else if (Value > FTimeCaps.wPeriodMax)
+        FResolution = FTimeCaps.wPeriodMax;
+    else
+        FResolution = Value;
+    if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
+}
+
+void MMTimerProc(uint32_t /*uTimerID*/, uint32_t /*uMsg*/, uintptr_t dwUser, uintptr_t /*dw1*/,
+                 uintptr_t /*dw2*/) {
+    auto* timer = reinterpret_cast<TMMTimer*>(dwUser);
+    RaiseNotifyEvent(timer->FOnTimer, nullptr);
+}
+
+const TClassInfo& TMMTimer::StaticClass() {
+    static const TClassInfo info = TClassBuilder<TMMTimer>("TMMTimer", &TComponent::StaticClass())
+                                       .Creatable()
+                                       .Prop("Enabled", &TMMTimer::Enabled, &TMMTimer::SetEnabled)
+                                       .Prop("Resolution", &TMMTimer::Resolution, &TMMTimer::SetResolution)
+                                       .Prop("Interval", &TMMTimer::Interval, &TMMTimer::SetInterval)
+                                       .Prop("OnTimer", &TMMTimer::OnTimer, &TMMTimer::SetOnTimer)
+                                       .Build();
+    return info;
+}

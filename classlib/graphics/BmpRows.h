@@ -1,0 +1,9 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "BmpHeader.h"
+
+// Decodes uncompressed pixel data (indexed, 24-bit, bit fields) into `pixels`, Width x Height,
+// top-down. Throws EBmpError when the file holds fewer rows than the header promises.
+void DecodeBmpRows(const TBmpHeader& header, const uint8_t* data, size_t size, uint32_t* pixels);

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Bitmap.h"
+#include "BmpBuilder.h"
+#include "BmpFile.h"
+#include "Exception.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder per test, removed afterwards.
+class BitmapFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = fs::temp_directory_path() /
+               ("graphics_tests_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(FDir);
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path path = FDir / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path.string();
+    }
+
+    static std::vector<uint8_t> RedPixelFile() {
+        return BuildBmp(TBmpSpec{.Width = 1, .Height = 1, .Pixels = {0, 0, 0xFF, 0}});
+    }
+
+    // Loads `path` into a 2 x 2 white bitmap, expects failure with a message containing `expected`,
+    // and checks the bitmap was left as it was.
+    static void ExpectLoadFails(const std::string& path, const std::string& expected) {
+        TBitmap bitmap;
+        bitmap.SetSize(2, 2);
+        try {
+            bitmap.LoadFromFile(path);
+            ADD_FAILURE() << "loaded " << path;
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(e.Message().find(expected), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(bitmap.Width(), 2);
+        EXPECT_EQ(bitmap.Height(), 2);
+        EXPECT_EQ(bitmap.Canvas()->ScanLine(1)[1], 0xFFFFFFFFu);
+    }
+
+    fs::path FDir;
+};
+
+TEST(Bitmap, StartsEmptyAndSetSizeFillsOpaqueWhite) {
+    TBitmap bitmap;
+    EXPECT_EQ(bitmap.Width(), 0);
+    EXPECT_EQ(bitmap.Canvas()->Width(), 0);
+    bitmap.SetSize(3, 2);
+    TCanvas* canvas = bitmap.Canvas();
+    ASSERT_EQ(canvas->Width(), 3);
+    ASSERT_EQ(canvas->Height(), 2);
+    EXPECT_EQ(canvas->Stride(), 3);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(canvas->ScanLine(y)[x], 0xFFFFFFFFu);
+    bitmap.SetSize(-1, 5);
+    EXPECT_EQ(bitmap.Width(), 0);
+    EXPECT_EQ(bitmap.Height(), 0);
+    EXPECT_EQ(bitmap.Canvas(), canvas);
+    EXPECT_THROW(bitmap.SetSize(16385, 1), EInvalidGraphic);
+}
+
+TEST_F(BitmapFile, LoadsPixelsOntoItsCanvas) {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(Write("red.bmp", RedPixelFile()));
+    ASSERT_EQ(bitmap.Width(), 1);
+    EXPECT_EQ(bitmap.Canvas()->ScanLine(0)[0], 0xFFFF0000u);
+}
+
+TEST_F(BitmapFile, ZeroLengthFileIsAnEmptyPicture) {
+    TBitmap bitmap;
+    bitmap.SetSize(2, 2);
+    bitmap.LoadFromFile(Write("empty.bmp", {}));
+    EXPECT_EQ(bitmap.Width(), 0);
+    EXPECT_EQ(bitmap.Height(), 0);
+    EXPECT_EQ(bitmap.Canvas()->Width(), 0);
+}
+
+TEST_F(BitmapFile, FailuresNameTheFileAndLeaveTheBitmapAsItWas) {
+    const std::string missing = (FDir / "BG.bmp").string();
+    ExpectLoadFails(missing, "Cannot open file \"" + missing + "\": No such file or directory");
+    const std::string png = Write("x.bmp", {0x89, 'P', 'N', 'G', 0, 0, 0, 0});
+    ExpectLoadFails(png, "\"" + png + "\" is not a bitmap file");
+    std::vector<uint8_t> jpeg = RedPixelFile();
+    Put(jpeg, 30, 4, 4);
+    const std::string unsupported = Write("jpeg.bmp", jpeg);
+    ExpectLoadFails(unsupported, "\"" + unsupported + "\": unsupported bitmap variant (embedded JPEG)");
+    std::vector<uint8_t> cut = RedPixelFile();
+    cut.resize(cut.size() - 2);
+    const std::string truncated = Write("cut.bmp", cut);
+    ExpectLoadFails(truncated, "\"" + truncated + "\": corrupt or truncated bitmap (pixel data truncated");
+    ExpectLoadFails(FDir.string(), "not a regular file");
+}
+
+TEST_F(BitmapFile, ExclusivelyLockedFileCannotBeOpened) {
+    const std::string path = Write("locked.bmp", RedPixelFile());
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ExpectLoadFails(path, "Cannot open file \"" + path + "\": locked by another process");
+
+    // A shared lock held elsewhere (another reader) does not stop loading.
+    ASSERT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
+    TBitmap bitmap;
+    bitmap.LoadFromFile(path);
+    EXPECT_EQ(bitmap.Width(), 1);
+    ::close(fd);
+}
+
+TEST_F(BitmapFile, ReadingHoldsASharedLockThatKeepsWritersOut) {
+    const std::string path = Write("shared.bmp", RedPixelFile());
+    int exclusive = -1, shared = -1, lockedAfter = -1;
+    const TBmpImage image = ReadBmpFile(path, [&] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        exclusive = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        shared = ::flock(fd, LOCK_SH | LOCK_NB);
+        ::close(fd);
+    });
+    EXPECT_EQ(exclusive, EWOULDBLOCK);
+    EXPECT_EQ(shared, 0);
+    EXPECT_EQ(image.Width, 1);
+
+    // Once loading is over the lock is gone.
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    lockedAfter = ::flock(fd, LOCK_EX | LOCK_NB);
+    ::close(fd);
+    EXPECT_EQ(lockedAfter, 0);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Builds small BMP files in memory for decoder and loader tests.
+struct TBmpSpec {
+    uint32_t HeaderSize = 40;
+    int32_t Width = 1;
+    int32_t Height = 1;
+    uint16_t Planes = 1;
+    uint16_t BitCount = 24;
+    uint32_t Compression = 0;
+    uint32_t ColorsUsed = 0;
+    std::vector<uint32_t> Masks = {};    // inside headers of 52 bytes and more, else right after the header
+    std::vector<uint32_t> Palette = {};  // 0xRRGGBB each
+    std::vector<uint8_t> Pixels = {};    // the pixel data as stored
+};
+
+inline void Put(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + i] = uint8_t(value >> (8 * i));
+}
+
+inline std::vector<uint8_t> BuildBmp(const TBmpSpec& s) {
+    const bool core = s.HeaderSize == 12;
+    const size_t masksAfter = s.HeaderSize == 40 ? s.Masks.size() * 4 : 0;
+    const size_t entry = core ? 3 : 4;
+    const size_t paletteAt = 14 + s.HeaderSize + masksAfter;
+    const size_t dataAt = paletteAt + s.Palette.size() * entry;
+    std::vector<uint8_t> out(dataAt + s.Pixels.size(), 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    Put(out, 2, uint32_t(out.size()), 4);
+    Put(out, 10, uint32_t(dataAt), 4);
+    Put(out, 14, s.HeaderSize, 4);
+    if (core) {
+        Put(out, 18, uint32_t(s.Width), 2);
+        Put(out, 20, uint32_t(s.Height), 2);
+        Put(out, 22, s.Planes, 2);
+        Put(out, 24, s.BitCount, 2);
+    } else {
+        Put(out, 18, uint32_t(s.Width), 4);
+        Put(out, 22, uint32_t(s.Height), 4);
+        Put(out, 26, s.Planes, 2);
+        Put(out, 28, s.BitCount, 2);
+        if (s.HeaderSize >= 40) {
+            Put(out, 30, s.Compression, 4);
+            Put(out, 46, s.ColorsUsed, 4);
+        }
+    }
+    for (size_t i = 0; i < s.Masks.size(); ++i) Put(out, 14 + 40 + 4 * i, s.Masks[i], 4);
+    for (size_t i = 0; i < s.Palette.size(); ++i) Put(out, paletteAt + i * entry, s.Palette[i], int(entry));
+    std::copy(s.Pixels.begin(), s.Pixels.end(), out.begin() + dataAt);
+    return out;
+}

@@ -61,11 +61,12 @@ void TMonotonicDevice::WaitUntil(int64_t deadlineNs)
         if (errno != EINTR)
             Fail("poll");
     }
-    uint64_t count;
-    if (fds[0].revents & POLLIN)
-        (void)!read(FTimerFd, &count, sizeof count);
-    if (fds[1].revents & POLLIN)
+    // The timerfd needs no read: arming it again clears its expiry count.
+    // One syscall less per tick.
+    if (fds[1].revents & POLLIN) {
+        uint64_t count;
         (void)!read(FWakeFd, &count, sizeof count);
+    }
 }
 
 void TMonotonicDevice::Wake()

@@ -1,0 +1,309 @@
+// Lateness of the periodic timer service against two others, measured side by
+// side in one run: a bare thread sleeping to absolute deadlines with
+// clock_nanosleep (timer slack 1 ns), the lower bound on this machine, and a
+// Qt precise timer in an event loop. Each tick's lateness is its wake-up time
+// minus its deadline start + k * period on CLOCK_MONOTONIC.
+//
+// The timers take turns in chunks of up to one second so that load changes on
+// a shared machine hit them alike.
+//
+//   timer_lateness_bench [--seconds S] [--png PATH]   (defaults: 10, bench-lateness.png)
+#include <QColor>
+#include <QEventLoop>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TimeService.h"
+
+namespace {
+
+int64_t Now(clockid_t clock = CLOCK_MONOTONIC)
+{
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Collects the ticks of one timer over all its chunks.
+struct TRecorder {
+    std::vector<int64_t> LatenessNs;
+    int64_t Due = 0;        // deadlines that passed up to the last tick of each chunk
+    int64_t Delivered = 0;  // ticks that came
+    int64_t CpuNs = 0;      // CPU of the ticking thread between first and last tick
+    int64_t WallNs = 0;
+    int Policy = SCHED_OTHER;
+
+    // Per chunk.
+    int64_t StartNs = 0, PeriodNs = 0, LastTick = 0;
+    int64_t FirstCpu = 0, FirstWall = 0, LastCpu = 0, LastWall = 0;
+
+    void BeginChunk(int64_t startNs, int64_t periodNs)
+    {
+        StartNs = startNs;
+        PeriodNs = periodNs;
+        LastTick = 0;
+        FirstWall = 0;
+    }
+    // Called on the ticking thread at each wake-up. k is the deadline just
+    // passed: lateness stays below a period unless ticks were dropped.
+    void Tick(int64_t now) { Tick(now, (now - StartNs) / PeriodNs); }
+    // The same for a timer that knows which deadline it woke for.
+    void Tick(int64_t now, int64_t k)
+    {
+        LatenessNs.push_back(now - (StartNs + k * PeriodNs));
+        LastTick = k;
+        ++Delivered;
+        LastCpu = Now(CLOCK_THREAD_CPUTIME_ID);
+        LastWall = now;
+        if (!FirstWall) {
+            FirstCpu = LastCpu;
+            FirstWall = LastWall;
+            Policy = sched_getscheduler(0);
+        }
+    }
+    void EndChunk()
+    {
+        Due += LastTick;
+        CpuNs += LastCpu - FirstCpu;
+        WallNs += LastWall - FirstWall;
+    }
+};
+
+void ServiceTick(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t)
+{
+    reinterpret_cast<TRecorder*>(user)->Tick(Now());
+}
+
+void RunService(TRecorder& rec, int periodMs, int64_t chunkNs)
+{
+    // The service's own start lies between these two readings; taking the
+    // earlier one can only overstate its lateness.
+    const int64_t before = Now();
+    rec.BeginChunk(before, periodMs * 1000000LL);
+    uint32_t id = timeSetEvent(periodMs, 1, ServiceTick, reinterpret_cast<uintptr_t>(&rec), TIME_PERIODIC);
+    if (!id) {
+        std::fprintf(stderr, "timeSetEvent failed\n");
+        std::exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(chunkNs));
+    timeKillEvent(id);
+    rec.EndChunk();
+}
+
+void RunReference(TRecorder& rec, int periodMs, int64_t chunkNs)
+{
+    std::thread thread([&] {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        // The same scheduling the service thread asks for, so that the two
+        // differ only in how they wait.
+        sched_param param{};
+        param.sched_priority = 10;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        const int64_t period = periodMs * 1000000LL;
+        const int64_t start = Now();
+        rec.BeginChunk(start, period);
+        for (int64_t k = 1; k * period <= chunkNs; ++k) {
+            const int64_t deadline = start + k * period;
+            timespec ts{time_t(deadline / 1000000000), long(deadline % 1000000000)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+            }
+            rec.Tick(Now(), k);
+        }
+    });
+    thread.join();
+    rec.EndChunk();
+}
+
+void RunQt(TRecorder& rec, int periodMs, int64_t chunkNs)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(periodMs);
+    QObject::connect(&timer, &QTimer::timeout, [&] { rec.Tick(Now()); });
+    QTimer::singleShot(int(chunkNs / 1000000), &loop, &QEventLoop::quit);
+    rec.BeginChunk(Now(), periodMs * 1000000LL);
+    timer.start();
+    loop.exec();
+    timer.stop();
+    rec.EndChunk();
+}
+
+struct TStats {
+    double P50, P90, P99, P999, Max;  // µs
+    double CpuMsPerS;
+};
+
+TStats Summarise(TRecorder& rec)
+{
+    std::vector<int64_t> sorted = rec.LatenessNs;
+    std::sort(sorted.begin(), sorted.end());
+    auto at = [&](double q) {
+        if (sorted.empty())
+            return 0.0;
+        size_t i = std::min(sorted.size() - 1, size_t(std::ceil(q * sorted.size())) - (q > 0 ? 1 : 0));
+        return sorted[i] / 1000.0;
+    };
+    double cpu = rec.WallNs > 0 ? double(rec.CpuNs) / rec.WallNs * 1000.0 : 0.0;
+    return {at(0.5), at(0.9), at(0.99), at(0.999), sorted.empty() ? 0.0 : sorted.back() / 1000.0, cpu};
+}
+
+struct TSeries {
+    const char* Name;
+    QColor Color;
+    TRecorder* Rec;
+};
+
+// One panel per period: lateness histograms of the three timers, counts on a
+// log scale, lateness up to the largest p99.9 of the three.
+void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::vector<TSeries>& series)
+{
+    double upperUs = 1;
+    for (const TSeries& s : series)
+        upperUs = std::max(upperUs, Summarise(*s.Rec).P999 * 1.1);
+    constexpr int Bins = 80;
+    const double binUs = upperUs / Bins;
+
+    const QRect plot = area.adjusted(60, 30, -20, -40);
+    painter.setPen(Qt::black);
+    painter.drawRect(plot);
+    painter.drawText(area.left() + 60, area.top() + 20, title);
+    painter.drawText(plot.left(), plot.bottom() + 20, "0");
+    painter.drawText(plot.right() - 120, plot.bottom() + 20, QString("%1 µs").arg(upperUs, 0, 'f', 1));
+    painter.drawText(plot.left() + plot.width() / 2 - 60, plot.bottom() + 35, "lateness (µs), log count");
+
+    std::vector<std::vector<int>> counts;
+    int highest = 1;
+    for (const TSeries& s : series) {
+        std::vector<int> bins(Bins, 0);
+        for (int64_t ns : s.Rec->LatenessNs)
+            ++bins[std::min(Bins - 1, int(ns / 1000.0 / binUs))];
+        highest = std::max(highest, *std::max_element(bins.begin(), bins.end()));
+        counts.push_back(std::move(bins));
+    }
+    const double top = std::log10(highest + 1.0);
+    for (size_t i = 0; i < series.size(); ++i) {
+        painter.setPen(QPen(series[i].Color, 2));
+        QPolygonF line;
+        for (int b = 0; b < Bins; ++b) {
+            double x = plot.left() + (b + 0.5) * plot.width() / Bins;
+            double y = plot.bottom() - std::log10(counts[i][b] + 1.0) / top * plot.height();
+            line << QPointF(x, y);
+        }
+        painter.drawPolyline(line);
+        painter.drawText(plot.right() - 200, plot.top() + 20 + 18 * int(i), series[i].Name);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 10;
+    QString png = "bench-lateness.png";
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
+            png = argv[++i];
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+
+    // Start the service thread before measuring.
+    {
+        TRecorder warm;
+        RunService(warm, 1, 20000000);
+    }
+
+    const int64_t totalNs = int64_t(seconds * 1e9);
+    const int64_t chunkNs = std::min<int64_t>(totalNs, 1000000000);
+    const int rounds = int(std::max<int64_t>(1, totalNs / chunkNs));
+    const int periods[] = {1, 10};
+    TRecorder svc[2], ref[2], qt[2];
+    for (int p = 0; p < 2; ++p) {
+        for (int r = 0; r < rounds; ++r) {
+            RunService(svc[p], periods[p], chunkNs);
+            RunReference(ref[p], periods[p], chunkNs);
+            RunQt(qt[p], periods[p], chunkNs);
+        }
+    }
+
+    auto policy = [](const TRecorder& rec) { return rec.Policy == SCHED_FIFO ? "SCHED_FIFO" : "normal"; };
+    std::printf("%d rounds of %.2f s per timer and period; scheduling: service %s, reference %s, Qt %s\n", rounds,
+                chunkNs / 1e9, policy(svc[0]), policy(ref[0]), policy(qt[0]));
+    std::printf("%-10s %9s %9s %9s %9s %9s %10s %10s %8s %9s\n", "timer", "p50 us", "p90 us", "p99 us", "p99.9 us",
+                "max us", "delivered", "due", "missed", "cpu ms/s");
+    std::vector<std::pair<std::string, double>> figures;
+    for (int p = 0; p < 2; ++p) {
+        const std::string tag = std::to_string(periods[p]) + "ms";
+        TStats stats[3];
+        const char* names[3] = {"svc", "ref", "qt"};
+        TRecorder* recs[3] = {&svc[p], &ref[p], &qt[p]};
+        for (int t = 0; t < 3; ++t) {
+            TStats& s = stats[t] = Summarise(*recs[t]);
+            const TRecorder& rec = *recs[t];
+            std::string name = std::string(names[t]) + "_" + tag;
+            std::printf("%-10s %9.1f %9.1f %9.1f %9.1f %9.1f %10lld %10lld %8lld %9.3f\n", name.c_str(), s.P50, s.P90,
+                        s.P99, s.P999, s.Max, (long long)rec.Delivered, (long long)rec.Due,
+                        (long long)(rec.Due - rec.Delivered), s.CpuMsPerS);
+            figures.insert(figures.end(), {{name + "_p50_us", s.P50},
+                                           {name + "_p90_us", s.P90},
+                                           {name + "_p99_us", s.P99},
+                                           {name + "_p999_us", s.P999},
+                                           {name + "_max_us", s.Max},
+                                           {name + "_ticks_delivered", double(rec.Delivered)},
+                                           {name + "_ticks_due", double(rec.Due)},
+                                           {name + "_ticks_missed", double(rec.Due - rec.Delivered)},
+                                           {name + "_cpu_ms_per_s", s.CpuMsPerS}});
+        }
+        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        for (int t : {0, 2}) {
+            std::string prefix = t == 0 ? "ratio_" : "qt_ratio_";
+            figures.insert(figures.end(), {{prefix + tag + "_p50", ratio(stats[t].P50, stats[1].P50)},
+                                           {prefix + tag + "_p99", ratio(stats[t].P99, stats[1].P99)},
+                                           {prefix + tag + "_cpu", ratio(stats[t].CpuMsPerS, stats[1].CpuMsPerS)}});
+        }
+    }
+
+    QImage image(1000, 800, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(QFont("DejaVu Sans", 10));
+        for (int p = 0; p < 2; ++p) {
+            std::vector<TSeries> series = {{"timer service", QColor(200, 40, 40), &svc[p]},
+                                           {"clock_nanosleep reference", QColor(40, 40, 200), &ref[p]},
+                                           {"Qt precise timer", QColor(40, 150, 40), &qt[p]}};
+            DrawPanel(painter, QRect(0, p * 400, 1000, 400), QString("Tick lateness at %1 ms").arg(periods[p]), series);
+        }
+    }
+    if (!image.save(png))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(png));
+    else
+        std::printf("histograms: %s\n", qPrintable(png));
+
+    for (const auto& [name, value] : figures)
+        std::printf("%s %.3f\n", name.c_str(), value);
+    return 0;
+}

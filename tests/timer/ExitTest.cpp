@@ -1,0 +1,51 @@
+// Process exit with live events must neither hang nor crash, including an
+// exit called from inside a callback on the service thread. Each case runs in
+// a freshly started copy of the test binary.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "TimeService.h"
+#include "Watchdog.h"
+
+namespace {
+
+std::atomic<int> gTicks{0};
+
+void CountTick(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t)
+{
+    ++gTicks;
+}
+
+void ExitAtThirdTick(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t)
+{
+    if (++gTicks == 3)
+        std::exit(7);
+}
+
+void RunThenExit(LPTIMECALLBACK proc)
+{
+    static TWatchdog watchdog;  // outlives the exit handlers' work below
+    for (int i = 0; i < 10; ++i)
+        timeSetEvent(1 + i, 1, proc, 0, TIME_PERIODIC);
+    while (gTicks < 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::exit(7);
+}
+
+TEST(ServiceExit, ExitsCleanlyWithLiveEvents)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunThenExit(CountTick), ::testing::ExitedWithCode(7), "");
+}
+
+TEST(ServiceExit, ExitsCleanlyWhenACallbackCallsExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunThenExit(ExitAtThirdTick), ::testing::ExitedWithCode(7), "");
+}
+
+}  // namespace

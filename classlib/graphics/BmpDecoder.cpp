@@ -6,16 +6,17 @@
 
 TBmpImage DecodeBmp(const uint8_t* data, size_t size) {
     const TBmpHeader header = ParseBmpHeader(data, size);
+    const bool runLength = header.Encoding == TBmpEncoding::Rle4 || header.Encoding == TBmpEncoding::Rle8 ||
+                           header.Encoding == TBmpEncoding::Rle24;
+    if (!runLength) CheckBmpRowData(header, size);  // before allocating for what the file cannot hold
     TBmpImage image;
     image.Width = header.Width;
     image.Height = header.Height;
     image.HasAlpha = header.Masks[3] != 0;
     image.Pixels.assign(size_t(header.Width) * header.Height, 0xFF000000u);
-    switch (header.Encoding) {
-    case TBmpEncoding::Rle4:
-    case TBmpEncoding::Rle8:
-    case TBmpEncoding::Rle24: DecodeBmpRle(header, data, size, image.Pixels.data()); break;
-    default: DecodeBmpRows(header, data, size, image.Pixels.data()); break;
-    }
+    if (runLength)
+        DecodeBmpRle(header, data, size, image.Pixels.data());
+    else
+        DecodeBmpRows(header, data, size, image.Pixels.data());
     return image;
 }

@@ -47,15 +47,25 @@ private:
 
 }  // namespace
 
-void DecodeBmpRows(const TBmpHeader& h, const uint8_t* data, size_t size, uint32_t* pixels) {
-    const uint64_t rowBits = uint64_t(h.Width) * h.BitCount;
-    const uint64_t stride = (rowBits + 31) / 32 * 4;
+namespace {
+
+uint64_t RowBits(const TBmpHeader& h) { return uint64_t(h.Width) * h.BitCount; }
+uint64_t Stride(const TBmpHeader& h) { return (RowBits(h) + 31) / 32 * 4; }
+
+}  // namespace
+
+void CheckBmpRowData(const TBmpHeader& h, size_t size) {
     // The last row may go without its padding.
-    const uint64_t needed = stride * (h.Height - 1) + (rowBits + 7) / 8;
+    const uint64_t needed = Stride(h) * (h.Height - 1) + (RowBits(h) + 7) / 8;
     const uint64_t available = size - h.DataOffset;
     if (needed > available)
         throw EBmpError(EBmpError::TKind::Corrupt, "pixel data truncated: " + std::to_string(available) + " of " +
                                                        std::to_string(needed) + " bytes");
+}
+
+void DecodeBmpRows(const TBmpHeader& h, const uint8_t* data, size_t size, uint32_t* pixels) {
+    CheckBmpRowData(h, size);
+    const uint64_t stride = Stride(h);
     const TBitfieldRow bitfields(h);
     for (int r = 0; r < h.Height; ++r) {
         const uint8_t* row = data + h.DataOffset + r * stride;

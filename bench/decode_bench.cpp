@@ -1,0 +1,123 @@
+// Decoding a 2400 x 356 24-bit BMP with our decoder against Qt's reader, and an 800 x 356
+// CopyRect against a bare row-by-row memcpy, measured side by side in one run. Ends with one
+// "name value" line per figure.
+#include <QByteArray>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Bitmap.h"
+#include "BmpDecoder.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+void Escape(const void* p) { asm volatile("" : : "g"(p) : "memory"); }
+
+// A 24-bit bottom-up BMP with a colour pattern that varies along both axes.
+std::vector<uint8_t> MakeBmp(int width, int height) {
+    const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
+    std::vector<uint8_t> file(54 + size_t(stride) * height, 0);
+    auto put = [&](size_t at, uint32_t v, int n) { for (int i = 0; i < n; ++i) file[at + i] = uint8_t(v >> (8 * i)); };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, uint32_t(file.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &file[54 + size_t(y) * stride + size_t(x) * 3];
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y * 3);
+            p[2] = uint8_t(x ^ y);
+        }
+    return file;
+}
+
+double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs `a` and `b` alternately `rounds` times, each round timing `reps` calls; returns the medians
+// of the per-call times in milliseconds.
+template <class A, class B>
+std::pair<double, double> SideBySide(int rounds, int reps, A a, B b) {
+    std::vector<double> ta, tb;
+    for (int r = 0; r < rounds; ++r) {
+        auto t0 = TClock::now();
+        for (int i = 0; i < reps; ++i) a(i);
+        auto t1 = TClock::now();
+        for (int i = 0; i < reps; ++i) b(i);
+        auto t2 = TClock::now();
+        ta.push_back(Ms(t1 - t0) / reps);
+        tb.push_back(Ms(t2 - t1) / reps);
+    }
+    return {Median(ta), Median(tb)};
+}
+
+}  // namespace
+
+int main() {
+    const std::vector<uint8_t> file = MakeBmp(2400, 356);
+
+    // Both decoders must agree before their speeds mean anything.
+    const TBmpImage ours = DecodeBmp(file.data(), file.size());
+    const QImage qt = QImage::fromData(file.data(), int(file.size()), "BMP").convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < ours.Height; ++y)
+        if (std::memcmp(qt.constScanLine(y), &ours.Pixels[size_t(y) * ours.Width], size_t(ours.Width) * 4) != 0) {
+            std::fprintf(stderr, "decoders disagree on row %d\n", y);
+            return 1;
+        }
+
+    const auto [decodeOurs, decodeQt] = SideBySide(
+        15, 10,
+        [&](int) {
+            const TBmpImage image = DecodeBmp(file.data(), file.size());
+            Escape(image.Pixels.data());
+        },
+        [&](int) {
+            const QImage image = QImage::fromData(file.data(), int(file.size()), "BMP");
+            Escape(image.constBits());
+        });
+
+    TBitmap background, view;
+    background.SetSize(2400, 356);
+    for (int y = 0; y < 356; ++y)
+        std::memcpy(background.Canvas()->ScanLine(y), &ours.Pixels[size_t(y) * 2400], 2400 * 4);
+    view.SetSize(800, 356);
+    TCanvas* from = background.Canvas();
+    TCanvas* to = view.Canvas();
+    std::vector<uint32_t> plain(800 * 356);
+    const auto [copyRect, copyMemcpy] = SideBySide(
+        31, 200,
+        [&](int i) {
+            const int left = i % 1600;
+            to->CopyRect(Rect(0, 0, 800, 356), from, Rect(left, 0, left + 800, 356));
+            Escape(to->ScanLine(0));
+        },
+        [&](int i) {
+            const int left = i % 1600;
+            for (int y = 0; y < 356; ++y) std::memcpy(&plain[size_t(y) * 800], from->ScanLine(y) + left, 800 * 4);
+            Escape(plain.data());
+        });
+
+    std::printf("decode_ours_ms %.4f\n", decodeOurs);
+    std::printf("decode_qt_ms %.4f\n", decodeQt);
+    std::printf("decode_ratio_ours_over_qt %.3f\n", decodeOurs / decodeQt);
+    std::printf("copyrect_ms %.4f\n", copyRect);
+    std::printf("memcpy_ms %.4f\n", copyMemcpy);
+    std::printf("copy_ratio_over_memcpy %.3f\n", copyRect / copyMemcpy);
+    return 0;
+}

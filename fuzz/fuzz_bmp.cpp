@@ -1,0 +1,18 @@
+// Feeds arbitrary bytes to the BMP decoder: it must refuse them or decode them whole, never
+// crash, hang, read outside the input or allocate beyond the picture size cap.
+#include <cstddef>
+#include <cstdint>
+
+#include "BmpDecoder.h"
+#include "BmpError.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    try {
+        const TBmpImage image = DecodeBmp(data, size);
+        if (image.Pixels.size() != size_t(image.Width) * size_t(image.Height)) __builtin_trap();
+        volatile uint32_t sink = 0;
+        for (uint32_t pixel : image.Pixels) sink = sink ^ pixel;  // every pixel is read: all defined
+    } catch (const EBmpError&) {
+    }
+    return 0;
+}

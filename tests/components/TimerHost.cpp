@@ -1,0 +1,9 @@
+#include "TimerHost.h"
+
+const TClassInfo& TTimerHost::StaticClass() {
+    static const TClassInfo info = TClassBuilder<TTimerHost>("TTimerHost", &TComponent::StaticClass())
+                                       .Field("MMTimer1", &TTimerHost::MMTimer1)
+                                       .Method<&TTimerHost::TimerTick>("TimerTick")
+                                       .Build();
+    return info;
+}

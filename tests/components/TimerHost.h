@@ -1,0 +1,21 @@
+#pragma once
+#include <vector>
+
+#include "ClassInfo.h"
+#include "Component.h"
+#include "TMMTimerUnit.h"
+
+// A root for the component tests: it owns a TMMTimer under the published
+// field MMTimer1 and publishes TimerTick, which records each Sender it gets.
+// Ticks reach it on the test thread only (the fake service dispatches there).
+class TTimerHost : public TComponent {
+public:
+    explicit TTimerHost(TComponent* owner = nullptr) : TComponent(owner) {}
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+    TMMTimer* MMTimer1 = nullptr;
+
+    void TimerTick(TObject* sender) { Senders.push_back(sender); }
+    std::vector<TObject*> Senders;
+};

@@ -13,6 +13,11 @@ from bmp_reader import read_bmp
 from x_session import SKIP, XSession, missing_tools
 
 
+def indicator(rect):
+    """The radio button's round indicator at the left of its rect."""
+    return (rect[0], rect[1], 16, rect[3])
+
+
 class Check:
     """One running case: the session, the picture, and the failure record."""
 
@@ -64,6 +69,14 @@ class Check:
     def click(self, rect):
         self.s.click(self.window, *mw.centre(rect))
 
+    def choose(self, radio):
+        """Clicks a radio button's indicator and checks that it became the checked one."""
+        other = mw.RADIO_MMTIMER if radio == mw.RADIO_TIMER else mw.RADIO_TIMER
+        self.s.click(self.window, *mw.centre(indicator(radio)))
+        shot = self.shot()
+        expect(self.area(indicator(radio), shot) != self.area(indicator(other), shot),
+               f'clicking the radio button at {radio[:2]} did not check it')
+
     def area(self, rect, shot=None):
         return mw.area_rows(shot or self.shot(), rect, self.origin)
 
@@ -75,11 +88,6 @@ def expect(condition, message):
 
 def fail(message):
     raise AssertionError(message)
-
-
-def indicator(rect):
-    """The radio button's round indicator at the left of its rect."""
-    return (rect[0], rect[1], 16, rect[3])
 
 
 def assert_scrolls(c, settle=1.0, gap=0.4):
@@ -161,7 +169,7 @@ def case_missing_bg(c):
 
     # The multimedia timer still starts: the caption changes, the empty view stays blank.
     before = c.area(mw.BUTTON)
-    c.click(mw.RADIO_MMTIMER)
+    c.choose(mw.RADIO_MMTIMER)
     c.click(mw.BUTTON)
     expect(c.area(mw.BUTTON) != before, 'the button caption did not change when starting MMTimer')
     time.sleep(0.5)
@@ -173,11 +181,7 @@ def scroll_case(radio):
     def run(c):
         c.open_main_window()
         caption_start = c.area(mw.BUTTON)
-        other = mw.RADIO_MMTIMER if radio == mw.RADIO_TIMER else mw.RADIO_TIMER
-        c.click(radio)
-        shot = c.shot()
-        expect(c.area(indicator(radio), shot) != c.area(indicator(other), shot),
-               'clicking the radio button did not check it')
+        c.choose(radio)
         c.click(mw.BUTTON)
         caption_stop = c.area(mw.BUTTON)
         expect(caption_stop != caption_start, 'the button caption did not change on start')
@@ -193,12 +197,14 @@ def scroll_case(radio):
 
 def case_both_timers_then_close(c):
     c.open_main_window()
-    c.click(mw.RADIO_TIMER)
-    c.click(mw.BUTTON)
-    c.click(mw.RADIO_MMTIMER)
+    c.choose(mw.RADIO_TIMER)
     c.click(mw.BUTTON)
     first, second = assert_scrolls(c)
-    print(f'both timers: view left edge {first}, then {second}')
+    print(f'Timer: view left edge {first}, then {second}')
+    c.choose(mw.RADIO_MMTIMER)
+    c.click(mw.BUTTON)
+    first, second = assert_scrolls(c, settle=0.3)
+    print(f'Timer and MMTimer: view left edge {first}, then {second}')
     c.s.request_close(c.window)
     status = c.s.wait_app_exit(5)
     expect(status is not None, 'the program did not end within 5 s of closing its window')

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs every one that exists.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON >/dev/null
+ninja -C build-bench -j2
+found=0
+for exe in build-bench/bench/*; do
+  [[ -f $exe && -x $exe ]] || continue
+  found=1
+  echo "=== $(basename "$exe")"
+  "$exe"
+done
+[[ $found -eq 1 ]] || echo "bench.sh: no benchmark executables in build-bench/bench/"

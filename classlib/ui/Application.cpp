@@ -49,6 +49,10 @@ void TApplication::Created(TForm* form) {
     }
 }
 
+void TApplication::FormReleased(TForm* form) {
+    if (mainForm_ == form) mainForm_ = nullptr;
+}
+
 void TApplication::Run() {
     if (mainForm_) {
         mainForm_->Show();

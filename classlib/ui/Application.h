@@ -43,6 +43,9 @@ public:
     // The standard error box: the exception's message, captioned with the title.
     void ShowException(const Exception& e);
 
+    // A form going away stops being the main form.
+    void FormReleased(TForm* form);
+
 private:
     void Created(TForm* form);
 

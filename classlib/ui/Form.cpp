@@ -50,6 +50,7 @@ TForm::TForm(TComponent* owner) : TControl(owner) {
 TForm::~TForm() {
     // Controls use the sync lock while they go, so release them while it exists.
     DestroyComponents();
+    if (Application) Application->FormReleased(this);
 }
 
 void TForm::InitInheritedComponent(const char* description, const std::string& source) {

@@ -1,0 +1,92 @@
+#include <QAbstractButton>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QWidget>
+#include <thread>
+
+#include "Button.h"
+#include "Label.h"
+#include "RadioButton.h"
+#include "UiFixture.h"
+
+namespace {
+
+using ControlsTest = UiTest;
+
+TEST_F(ControlsTest, FormPlacesItselfAndItsControls) {
+    form->SetBounds(455, 127, 894, 501);
+    form->SetCaption("Form1");
+    TButton* button = Add<TButton>(52, 404, 75, 25);
+    EXPECT_EQ(form->Widget()->pos(), QPoint(455, 127));
+    EXPECT_EQ(form->Widget()->size(), QSize(894, 501));
+    EXPECT_EQ(form->Widget()->windowTitle(), "Form1");
+    EXPECT_EQ(button->Widget()->geometry(), QRect(52, 404, 75, 25));
+    EXPECT_EQ(button->Widget()->parentWidget(), form->Widget());
+    EXPECT_EQ(form->Widget()->palette().color(QPalette::Window), QColor(240, 240, 240));
+}
+
+TEST_F(ControlsTest, RadioButtonsWithOneParentExcludeEachOther) {
+    auto* a = Add<TRadioButton>(0, 0, 100, 17);
+    auto* b = Add<TRadioButton>(0, 20, 100, 17);
+    EXPECT_FALSE(a->Checked());
+    EXPECT_FALSE(b->Checked());
+    a->SetChecked(true);
+    EXPECT_TRUE(a->Checked());
+    b->SetChecked(true);
+    EXPECT_FALSE(a->Checked());
+    EXPECT_TRUE(b->Checked());
+    b->SetChecked(false);
+    EXPECT_FALSE(b->Checked());
+}
+
+TEST_F(ControlsTest, ButtonClickRaisesOnClickWithTheButtonAsSender) {
+    struct Sink : TComponent {
+        using TComponent::TComponent;
+        TObject* sender = nullptr;
+        void Clicked(TObject* s) { sender = s; }
+    } sink(nullptr);
+    auto* button = Add<TButton>(0, 0, 75, 25);
+    button->SetOnClick(MakeNotifyEvent<&Sink::Clicked>(&sink));
+    static_cast<QAbstractButton*>(button->Widget())->click();
+    EXPECT_EQ(sink.sender, button);
+}
+
+TEST_F(ControlsTest, LabelSizesItselfToItsText) {
+    auto* label = Add<TLabel>(388, 408, 32, 13);
+    label->SetCaption("SourceRect.Left = 1234");
+    const QFontMetrics metrics(label->Widget()->font());
+    EXPECT_EQ(label->Width(), metrics.horizontalAdvance("SourceRect.Left = 1234"));
+    EXPECT_EQ(label->Widget()->width(), label->Width());
+    EXPECT_EQ(label->Left(), 388);
+    EXPECT_EQ(static_cast<QLabel*>(label->Widget())->text(), "SourceRect.Left = 1234");
+}
+
+TEST_F(ControlsTest, LabelCaptionWrittenOffTheUiThreadReachesTheScreenOnTheUiThread) {
+    auto* label = Add<TLabel>(0, 0, 32, 13);
+    label->SetCaption("before");
+    std::thread([&] {
+        std::lock_guard guard(*form->SyncLock());
+        label->SetCaption("after");
+    }).join();
+    EXPECT_EQ(label->Caption(), "after");
+    EXPECT_EQ(static_cast<QLabel*>(label->Widget())->text(), "before");
+    Pump();
+    EXPECT_EQ(static_cast<QLabel*>(label->Widget())->text(), "after");
+    EXPECT_EQ(label->Width(), QFontMetrics(label->Widget()->font()).horizontalAdvance("after"));
+}
+
+TEST_F(ControlsTest, TheFormsFontResolvesToAnInstalledFont) {
+    // Without an installed font every character shows as a box and nothing
+    // else warns; fail here instead.
+    ASSERT_FALSE(QFontDatabase::families().isEmpty()) << "no font installed";
+    const QFontInfo info(form->Widget()->font());
+    EXPECT_FALSE(info.family().isEmpty());
+    EXPECT_EQ(info.pixelSize(), 11);
+    const QFontMetrics metrics(form->Widget()->font());
+    EXPECT_TRUE(metrics.inFont(QChar('S')));
+    EXPECT_GT(metrics.horizontalAdvance("Label1"), 10);
+}
+
+}  // namespace

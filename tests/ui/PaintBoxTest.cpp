@@ -1,0 +1,85 @@
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <thread>
+
+#include "Bitmap.h"
+#include "Canvas.h"
+#include "PaintBox.h"
+#include "UiFixture.h"
+
+namespace {
+
+constexpr uint32_t kWindowColour = 0xFFF0F0F0;  // the form's clBtnFace
+constexpr uint32_t kRed = 0xFFFF0000;
+
+class PaintBoxTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        box = Add<TPaintBox>(20, 20, 40, 30);
+        red.SetSize(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) red.Canvas()->ScanLine(y)[x] = kRed;
+    }
+    void Draw() { box->Canvas()->CopyRect(Rect(0, 0, 40, 30), red.Canvas(), Rect(0, 0, 40, 30)); }
+    // What the window system shows when it next paints the paint box.
+    QImage Shown() { return box->Widget()->grab().toImage(); }
+    uint32_t Shown(int x, int y) { return Shown().pixel(x, y); }
+
+    TPaintBox* box = nullptr;
+    TBitmap red;
+};
+
+TEST_F(PaintBoxTest, DrawingBeforeTheWindowIsShownIsLost) {
+    Draw();
+    form->Show();
+    Pump();
+    EXPECT_EQ(Shown(5, 5), kWindowColour);
+}
+
+TEST_F(PaintBoxTest, DrawingReachesTheWindowOnceAndIsNotKeptAcrossARepaint) {
+    form->Show();
+    Pump();
+    Draw();
+    const QImage shown = Shown();
+    EXPECT_EQ(shown.pixel(5, 5), kRed);
+    EXPECT_EQ(shown.pixel(39, 29), kRed);
+    // The window system repaints the area: the paint box has no picture of
+    // its own, so the window's colour shows until the next draw.
+    EXPECT_EQ(Shown(5, 5), kWindowColour);
+    Draw();
+    EXPECT_EQ(Shown(5, 5), kRed);
+}
+
+TEST_F(PaintBoxTest, DrawingOffTheUiThreadIsHandedToTheUiThread) {
+    form->Show();
+    Pump();
+    std::thread([&] {
+        std::lock_guard guard(*form->SyncLock());
+        Draw();
+    }).join();
+    Pump();  // the posted present
+    EXPECT_EQ(Shown(10, 10), kRed);
+}
+
+TEST_F(PaintBoxTest, PaintingWaitsForADrawHoldingTheSyncLock) {
+    form->Show();
+    Pump();
+    std::atomic<bool> locked{false}, drawn{false};
+    std::thread tick([&] {
+        std::lock_guard guard(*form->SyncLock());
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Draw();
+        drawn = true;
+    });
+    while (!locked) std::this_thread::yield();
+    // Painting now must wait for the tick and then show all of its drawing.
+    const uint32_t shown = Shown(10, 10);
+    EXPECT_TRUE(drawn.load());
+    EXPECT_EQ(shown, kRed);
+    tick.join();
+}
+
+}  // namespace

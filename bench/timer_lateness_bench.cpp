@@ -41,6 +41,9 @@ int64_t Now(clockid_t clock = CLOCK_MONOTONIC)
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// Longest accepted time to start a timer, within which its start is unknown.
+constexpr int64_t MaxStartWindowNs = 20000;
+
 // Collects the ticks of one timer over all its chunks.
 struct TRecorder {
     std::vector<int64_t> LatenessNs;
@@ -54,8 +57,11 @@ struct TRecorder {
     int64_t StartNs = 0, PeriodNs = 0, LastTick = 0;
     int64_t FirstCpu = 0, FirstWall = 0, LastCpu = 0, LastWall = 0;
 
+    int64_t ChunkStartDelivered = 0;
+
     void BeginChunk(int64_t startNs, int64_t periodNs)
     {
+        ChunkStartDelivered = Delivered;
         StartNs = startNs;
         PeriodNs = periodNs;
         LastTick = 0;
@@ -93,14 +99,24 @@ void ServiceTick(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t)
 
 void RunService(TRecorder& rec, int periodMs, int64_t chunkNs)
 {
-    // The service's own start lies between these two readings; taking the
-    // earlier one can only overstate its lateness.
-    const int64_t before = Now();
-    rec.BeginChunk(before, periodMs * 1000000LL);
-    uint32_t id = timeSetEvent(periodMs, 1, ServiceTick, reinterpret_cast<uintptr_t>(&rec), TIME_PERIODIC);
-    if (!id) {
-        std::fprintf(stderr, "timeSetEvent failed\n");
-        std::exit(1);
+    // The service takes its start inside timeSetEvent, between the two
+    // readings; the earlier one is used, which can only overstate lateness.
+    // A start that took long (this thread preempted) would shift every tick
+    // of the chunk, so it is done again.
+    uint32_t id = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int64_t before = Now();
+        rec.BeginChunk(before, periodMs * 1000000LL);
+        id = timeSetEvent(periodMs, 1, ServiceTick, reinterpret_cast<uintptr_t>(&rec), TIME_PERIODIC);
+        if (!id) {
+            std::fprintf(stderr, "timeSetEvent failed\n");
+            std::exit(1);
+        }
+        if (Now() - before < MaxStartWindowNs)
+            break;
+        timeKillEvent(id);
+        rec.LatenessNs.resize(rec.LatenessNs.size() - (rec.Delivered - rec.ChunkStartDelivered));
+        rec.Delivered = rec.ChunkStartDelivered;
     }
     std::this_thread::sleep_for(std::chrono::nanoseconds(chunkNs));
     timeKillEvent(id);
@@ -139,8 +155,15 @@ void RunQt(TRecorder& rec, int periodMs, int64_t chunkNs)
     timer.setInterval(periodMs);
     QObject::connect(&timer, &QTimer::timeout, [&] { rec.Tick(Now()); });
     QTimer::singleShot(int(chunkNs / 1000000), &loop, &QEventLoop::quit);
-    rec.BeginChunk(Now(), periodMs * 1000000LL);
-    timer.start();
+    // As for the service: the timer's own start lies between the readings.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int64_t before = Now();
+        rec.BeginChunk(before, periodMs * 1000000LL);
+        timer.start();
+        if (Now() - before < MaxStartWindowNs)
+            break;
+        timer.stop();
+    }
     loop.exec();
     timer.stop();
     rec.EndChunk();

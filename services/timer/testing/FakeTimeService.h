@@ -11,7 +11,8 @@
 //   fake.AdvanceBy(30);                  // a 10 ms event ticks 3 times
 //   EXPECT_EQ(fake.Calls(), (std::vector<TTimeCall>{{"timeBeginPeriod", {5, 0}}, ...}));
 //
-// Not meant to be used from several threads at once.
+// Not meant to be used from several threads at once, and the clock is not to
+// be moved from inside a callback (dispatch does not nest).
 #include <map>
 #include <mutex>
 #include <string>

@@ -11,6 +11,8 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 (( FUZZ_SECONDS > 60 )) && FUZZ_SECONDS=60
 export PYTHONDONTWRITEBYTECODE=1
 export CTEST_OUTPUT_ON_FAILURE=1
+# Build folders: build, build-asan, build-tsan, build-fuzz (BUILD_DIR renames the set).
+B=${BUILD_DIR:-build}
 
 declare -a SUMMARY=()
 FAILED=0
@@ -34,26 +36,26 @@ configure() {  # configure DIR CMAKE-ARGS...
 }
 
 plain() {
-  configure build && ninja -C build -j2 && ctest --test-dir build -LE e2e --output-on-failure
+  configure "$B" && ninja -C "$B" -j2 && ctest --test-dir "$B" -LE e2e --output-on-failure
 }
 
 asan() {
-  configure build-asan -DSANITIZE=address,undefined -DBUILD_BENCHMARKS=OFF &&
-    ninja -C build-asan -j2 tests/all &&
-    ctest --test-dir build-asan -LE e2e --output-on-failure
+  configure $B-asan -DSANITIZE=address,undefined -DBUILD_BENCHMARKS=OFF &&
+    ninja -C $B-asan -j2 tests/all &&
+    ctest --test-dir $B-asan -LE e2e --output-on-failure
 }
 
 tsan() {
-  configure build-tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF &&
-    ninja -C build-tsan -j2 tests/all &&
-    TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan -L tsan --output-on-failure
+  configure $B-tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF &&
+    ninja -C $B-tsan -j2 tests/all &&
+    TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir $B-tsan -L tsan --output-on-failure
 }
 
 fuzz() {
-  CC=clang CXX=clang++ configure build-fuzz -DBUILD_FUZZERS=ON -DBUILD_BENCHMARKS=OFF || return 1
-  ninja -C build-fuzz -j2 fuzz/all || return 1
+  CC=clang CXX=clang++ configure $B-fuzz -DBUILD_FUZZERS=ON -DBUILD_BENCHMARKS=OFF || return 1
+  ninja -C $B-fuzz -j2 fuzz/all || return 1
   local exe name corpus work status=0
-  for exe in build-fuzz/fuzz/fuzz_*; do
+  for exe in $B-fuzz/fuzz/fuzz_*; do
     [[ -f $exe && -x $exe ]] || continue
     name=$(basename "$exe")
     corpus=fuzz/corpus/${name#fuzz_}
@@ -61,11 +63,11 @@ fuzz() {
     [[ -d $corpus ]] && cp -r "$corpus/." "$work/"
     echo "--- $name for $FUZZ_SECONDS s (corpus: $corpus, $(ls "$work" | wc -l) files)"
     if "$exe" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-         -artifact_prefix="$ROOT/build-fuzz/$name-" "$work" >"build-fuzz/$name.log" 2>&1; then
-      tail -n 12 "build-fuzz/$name.log" | grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' || true
+         -artifact_prefix="$ROOT/$B-fuzz/$name-" "$work" >"$B-fuzz/$name.log" 2>&1; then
+      tail -n 12 "$B-fuzz/$name.log" | grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' || true
     else
-      tail -n 40 "build-fuzz/$name.log"
-      echo "--- $name FAILED (log: build-fuzz/$name.log)"
+      tail -n 40 "$B-fuzz/$name.log"
+      echo "--- $name FAILED (log: $B-fuzz/$name.log)"
       status=1
     fi
     rm -rf "$work"
@@ -74,16 +76,16 @@ fuzz() {
 }
 
 e2e() {
-  [[ -x build/app/scrollview ]] || { echo "build/app/scrollview was not built"; return 1; }
-  ctest --test-dir build -L e2e --output-on-failure
+  [[ -x $B/app/scrollview ]] || { echo "$B/app/scrollview was not built"; return 1; }
+  ctest --test-dir "$B" -L e2e --output-on-failure
 }
 
 stage "dependencies" bash scripts/deps.sh
-stage "build + ctest (build)" plain
-stage "address,undefined sanitizers (build-asan)" asan
-stage "thread sanitizer, tests labelled tsan (build-tsan)" tsan
-stage "fuzzing, $FUZZ_SECONDS s per target (build-fuzz)" fuzz
-stage "end-to-end under Xvfb (build)" e2e
+stage "build + ctest ($B)" plain
+stage "address,undefined sanitizers ($B-asan)" asan
+stage "thread sanitizer, tests labelled tsan ($B-tsan)" tsan
+stage "fuzzing, $FUZZ_SECONDS s per target ($B-fuzz)" fuzz
+stage "end-to-end under Xvfb ($B)" e2e
 
 echo
 echo "=== summary"

@@ -15,6 +15,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
+        post.Received();
         if (event->type() != kApplyCaptionEvent) return QLabel::event(event);
         post.Taken();
         label_->ShowPostedCaption();

@@ -50,6 +50,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
+        post.Received();
         if (event->type() == kPresentEvent) {
             post.Taken();
             box_->PresentPosted();

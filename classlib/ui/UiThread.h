@@ -16,11 +16,18 @@ inline const QEvent::Type kPresentEvent = static_cast<QEvent::Type>(QEvent::User
 class TCoalescedPost {
 public:
     void Post(QObject* target, QEvent::Type type) {
-        if (!pending_.exchange(true, std::memory_order_acq_rel))
-            QCoreApplication::postEvent(target, new QEvent(type));
+        if (pending_.exchange(true, std::memory_order_acq_rel)) return;
+        QEvent* event = new QEvent(type);
+        // Qt's own hand-over of the event is invisible to ThreadSanitizer;
+        // this release, paired with Received(), makes the order explicit.
+        handedOver_.fetch_add(1, std::memory_order_release);
+        QCoreApplication::postEvent(target, event);
     }
+    // The receiver calls this before it looks at any event of the target.
+    void Received() const { (void)handedOver_.load(std::memory_order_acquire); }
     void Taken() { pending_.store(false, std::memory_order_release); }
 
 private:
     std::atomic<bool> pending_{false};
+    std::atomic<unsigned> handedOver_{0};
 };

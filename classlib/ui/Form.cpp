@@ -1,6 +1,8 @@
 #include "Form.h"
 
 #include <QCloseEvent>
+#include <algorithm>
+#include <vector>
 #include <QFont>
 #include <QPalette>
 #include <QWidget>
@@ -55,6 +57,17 @@ TForm::~TForm() {
 
 void TForm::InitInheritedComponent(const char* description, const std::string& source) {
     ReadComponent(*this, description, source);
+    ApplyTabOrder();
+}
+
+void TForm::ApplyTabOrder() {
+    std::vector<TControl*> order;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<TControl*>(Components(i)); control && control->TabOrder() >= 0)
+            order.push_back(control);
+    std::stable_sort(order.begin(), order.end(),
+                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
 }
 
 void TForm::AfterConstruction() { RaiseNotifyEvent(onCreate_, this); }

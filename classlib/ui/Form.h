@@ -72,6 +72,8 @@ private:
     friend class TFormWindow;
     void Closed();
     void ApplyFont();
+    // Orders the keyboard focus chain by the controls' TabOrder.
+    void ApplyTabOrder();
 
     TColor color_ = clBtnFace;
     std::string fontName_ = "MS Sans Serif";

@@ -1,3 +1,5 @@
+#include <QWidget>
+
 #include "Form1Fixture.h"
 
 namespace {
@@ -34,6 +36,8 @@ TEST_F(Form1Test, TheWindowAndItsControlsStandWhereTheDescriptionPutsThem) {
     EXPECT_EQ((std::vector<int>{Form1->Button1->TabOrder(), Form1->RadioButton1->TabOrder(),
                                 Form1->RadioButton2->TabOrder()}),
               (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Form1->Button1->Widget()->nextInFocusChain(), Form1->RadioButton1->Widget());
+    EXPECT_EQ(Form1->RadioButton1->Widget()->nextInFocusChain(), Form1->RadioButton2->Widget());
     EXPECT_FALSE(Form1->RadioButton1->Checked());
     EXPECT_FALSE(Form1->RadioButton2->Checked());
 

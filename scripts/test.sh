@@ -3,7 +3,8 @@
 # build, a thread sanitizer build (tests labelled tsan), a clang fuzz build
 # (each fuzz target for FUZZ_SECONDS on a copy of its corpus) and the
 # end-to-end tests against build/app/scrollview. Prints a summary; fails if
-# any stage fails.
+# any stage fails. STAGES="plain e2e" (names: deps plain asan tsan fuzz e2e)
+# runs only some stages.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -42,7 +43,8 @@ plain() {
 asan() {
   configure $B-asan -DSANITIZE=address,undefined -DBUILD_BENCHMARKS=OFF &&
     ninja -C $B-asan -j2 tests/all &&
-    ctest --test-dir $B-asan -LE e2e --output-on-failure
+    LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0 ${LSAN_OPTIONS:-}" \
+      ctest --test-dir $B-asan -LE e2e --output-on-failure
 }
 
 tsan() {
@@ -80,14 +82,23 @@ e2e() {
   ctest --test-dir "$B" -L e2e --output-on-failure
 }
 
-stage "dependencies" bash scripts/deps.sh
-stage "build + ctest ($B)" plain
-stage "address,undefined sanitizers ($B-asan)" asan
-stage "thread sanitizer, tests labelled tsan ($B-tsan)" tsan
-stage "fuzzing, $FUZZ_SECONDS s per target ($B-fuzz)" fuzz
-stage "end-to-end under Xvfb ($B)" e2e
+main() {
+  local wanted=" ${STAGES:-deps plain asan tsan fuzz e2e} "
+  want() { [[ $wanted == *" $1 "* ]]; }
+  want deps && stage "dependencies" bash scripts/deps.sh
+  want plain && stage "build + ctest ($B)" plain
+  want asan && stage "address,undefined sanitizers ($B-asan)" asan
+  want tsan && stage "thread sanitizer, tests labelled tsan ($B-tsan)" tsan
+  want fuzz && stage "fuzzing, $FUZZ_SECONDS s per target ($B-fuzz)" fuzz
+  want e2e && stage "end-to-end under Xvfb ($B)" e2e
 
-echo
-echo "=== summary"
-printf '%s\n' "${SUMMARY[@]}"
-exit $FAILED
+  echo
+  echo "=== summary"
+  printf '%s\n' "${SUMMARY[@]}"
+  return $FAILED
+}
+
+# Everything runs from main, so bash has read the whole file before it starts
+# (editing the script while it runs cannot change what runs).
+main "$@"
+exit

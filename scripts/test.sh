@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 (( FUZZ_SECONDS > 60 )) && FUZZ_SECONDS=60
+(( FUZZ_SECONDS < 1 )) && FUZZ_SECONDS=1  # libFuzzer reads 0 as "no limit"
 export PYTHONDONTWRITEBYTECODE=1
 export CTEST_OUTPUT_ON_FAILURE=1
 # Build folders: build, build-asan, build-tsan, build-fuzz (BUILD_DIR renames the set).

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 #include <algorithm>
 #include <mutex>
@@ -45,7 +46,7 @@ private:
 
 class TPaintBoxWidget : public QWidget {
 public:
-    explicit TPaintBoxWidget(TPaintBox* box) : box_(box) {}
+    explicit TPaintBoxWidget(TPaintBox* box) : box_(box) { setAttribute(Qt::WA_OpaquePaintEvent); }
     TCoalescedPost post;
 
 protected:
@@ -61,14 +62,17 @@ protected:
     void showEvent(QShowEvent*) override { box_->onScreen_ = true; }
     void hideEvent(QHideEvent*) override { box_->onScreen_ = false; }
     void paintEvent(QPaintEvent* event) override {
-        // The window's colour is already under us; draw only what was drawn on
-        // the canvas since the area was last shown.
+        // Shows what was drawn on the canvas since the area was last shown,
+        // and the window's colour everywhere else. The widget paints every
+        // pixel itself (opaque), so Qt need not paint the form under it first.
         auto guard = LockOf(box_->SyncLock());
         const QRect drawn = ToQRect(box_->pending_) & event->rect();
+        QPainter painter(this);
+        const QBrush background = palette().window();
+        for (const QRect& r : QRegion(event->rect()).subtracted(drawn)) painter.fillRect(r, background);
         if (drawn.isEmpty()) return;
         const QImage image(reinterpret_cast<const uchar*>(box_->surface_.data()), box_->Width(), box_->Height(),
                            box_->Width() * 4, QImage::Format_RGB32);
-        QPainter painter(this);
         painter.drawImage(drawn, image, drawn);
         if (event->rect().contains(ToQRect(box_->pending_))) box_->pending_ = TRect{};
     }

@@ -2,9 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -19,19 +20,49 @@ int ShowOnUiThread(const QString& text, const QString& caption, unsigned style) 
     return IDOK;
 }
 
+// A box asked for from another thread; the UI thread answers through `result`.
+const QEvent::Type kBoxRequest = static_cast<QEvent::Type>(QEvent::User + 10);
+std::atomic<unsigned> gHandedOver{0};
+
+struct TBoxRequest : QEvent {
+    TBoxRequest(const std::string& text, const std::string& caption, unsigned style)
+        : QEvent(kBoxRequest), Text(text), Caption(caption), Style(style) {}
+    std::string Text, Caption;
+    unsigned Style;
+    std::promise<int> Result;
+};
+
+// Receives requests on the UI thread.
+class TBoxHost : public QObject {
+protected:
+    bool event(QEvent* event) override {
+        // Qt's own hand-over of the event is invisible to ThreadSanitizer;
+        // this acquire pairs with the release made before posting.
+        (void)gHandedOver.load(std::memory_order_acquire);
+        if (event->type() != kBoxRequest) return QObject::event(event);
+        auto* request = static_cast<TBoxRequest*>(event);
+        request->Result.set_value(ShowOnUiThread(QString::fromStdString(request->Text),
+                                                 QString::fromStdString(request->Caption), request->Style));
+        deleteLater();
+        return true;
+    }
+};
+
 int ShowSystemBox(const std::string& text, const std::string& caption, unsigned style) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return IDOK;
     }
-    const QString qText = QString::fromUtf8(text.c_str());
-    const QString qCaption = QString::fromUtf8(caption.c_str());
-    if (QThread::currentThread() == app->thread()) return ShowOnUiThread(qText, qCaption, style);
-    int result = IDOK;
-    QMetaObject::invokeMethod(
-        app, [&] { result = ShowOnUiThread(qText, qCaption, style); }, Qt::BlockingQueuedConnection);
-    return result;
+    if (QThread::currentThread() == app->thread())
+        return ShowOnUiThread(QString::fromStdString(text), QString::fromStdString(caption), style);
+    auto* host = new TBoxHost;
+    host->moveToThread(app->thread());
+    auto* request = new TBoxRequest(text, caption, style);
+    std::future<int> result = request->Result.get_future();
+    gHandedOver.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(host, request);
+    return result.get();
 }
 
 }  // namespace

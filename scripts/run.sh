@@ -44,12 +44,23 @@ start_xvfb() {
   return 1
 }
 
-# Placeholder for a short animation of the scrolling view (out/scroll.gif):
-# start a timer by clicking, take a series of screenshots, join them with
-# ImageMagick's convert. Not made yet.
+# A short animation of the view scrolling (out/scroll.gif): choose "MMTimer",
+# start it, capture frames of the window, stop it again.
 make_animation() {
-  local window=$1
-  : "$window"
+  local window=$1 frames i
+  frames=$(mktemp -d)
+  xdotool mousemove --window "$window" 200 432 click 1   # RadioButton2, "MMTimer"
+  sleep 0.2
+  xdotool mousemove --window "$window" 89 416 click 1    # Button1: START
+  sleep 0.5
+  for i in $(seq -w 1 30); do
+    import -window "$window" -crop 820x440+26+6 +repage -resize 50% "$frames/$i.png"
+    sleep 0.05
+  done
+  xdotool mousemove --window "$window" 89 416 click 1    # Button1: STOP
+  convert -delay 8 -loop 0 "$frames"/*.png -layers Optimize "$ROOT/out/scroll.gif"
+  rm -rf "$frames"
+  echo "run.sh: animation of the view scrolling: $ROOT/out/scroll.gif"
 }
 
 start_xvfb

@@ -4,7 +4,16 @@
 
 #include "ClassInfo.h"
 
-TRadioButton::TRadioButton(TComponent* owner) : TControl(owner) { AttachWidget(new QRadioButton); }
+namespace {
+// A click anywhere inside the control's bounds chooses it, not only on the
+// indicator and the text.
+class TRadioButtonWidget : public QRadioButton {
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+}  // namespace
+
+TRadioButton::TRadioButton(TComponent* owner) : TControl(owner) { AttachWidget(new TRadioButtonWidget); }
 
 bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
 

@@ -45,15 +45,15 @@ int64_t TMonotonicDevice::NowNs()
 
 void TMonotonicDevice::WaitUntil(int64_t deadlineNs)
 {
-    itimerspec spec{};  // all zero disarms the timer
+    itimerspec when{};  // all zero disarms the timer
     if (deadlineNs != NoDeadline) {
         // A zero it_value would disarm, so a deadline at or before 0 becomes 1 ns.
         int64_t at = deadlineNs > 0 ? deadlineNs : 1;
-        spec.it_value.tv_sec = at / 1000000000;
-        spec.it_value.tv_nsec = at % 1000000000;
+        when.it_value.tv_sec = at / 1000000000;
+        when.it_value.tv_nsec = at % 1000000000;
     }
     // An absolute deadline already past makes the timerfd readable at once.
-    if (timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0)
+    if (timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME, &when, nullptr) != 0)
         Fail("timerfd_settime");
 
     pollfd fds[2] = {{FTimerFd, POLLIN, 0}, {FWakeFd, POLLIN, 0}};

@@ -36,7 +36,7 @@ protected:
     }
 
     static std::vector<uint8_t> RedPixelFile() {
-        return BuildBmp(TBmpSpec{.Width = 1, .Height = 1, .Pixels = {0, 0, 0xFF, 0}});
+        return BuildBmp(TBmpLayout{.Width = 1, .Height = 1, .Pixels = {0, 0, 0xFF, 0}});
     }
 
     // Loads `path` into a 2 x 2 white bitmap, expects failure with a message containing `expected`,

@@ -3,7 +3,7 @@
 #include <vector>
 
 // Builds small BMP files in memory for decoder and loader tests.
-struct TBmpSpec {
+struct TBmpLayout {
     uint32_t HeaderSize = 40;
     int32_t Width = 1;
     int32_t Height = 1;
@@ -20,7 +20,7 @@ inline void Put(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes)
     for (int i = 0; i < bytes; ++i) out[at + i] = uint8_t(value >> (8 * i));
 }
 
-inline std::vector<uint8_t> BuildBmp(const TBmpSpec& s) {
+inline std::vector<uint8_t> BuildBmp(const TBmpLayout& s) {
     const bool core = s.HeaderSize == 12;
     const size_t masksAfter = s.HeaderSize == 40 ? s.Masks.size() * 4 : 0;
     const size_t entry = core ? 3 : 4;

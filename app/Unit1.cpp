@@ -13,7 +13,9 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 356;
 }  // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner) { InitInheritedComponent(kUnit1Form, "Unit1.form"); }
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+    InitInheritedComponent(kUnit1Form, "Unit1.form");
+}
 
 void TForm1::FormCreate(TObject* Sender) {
     SetDoubleBuffered(true);

@@ -55,7 +55,9 @@ struct TUsage {
     }
 };
 
-inline double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+inline double Ratio(double a, double b) {
+    return b > 0 ? a / b : 0.0;
+}
 
 // Reads "--seconds S" from the command line; `fallback` when absent.
 inline double SecondsOption(int argc, char** argv, double fallback) {

@@ -73,7 +73,9 @@ private:
     pid_t pid_ = -1;
 };
 
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 bool Titled(Display* dpy, Window w, const std::string& title) {
     char* name = nullptr;

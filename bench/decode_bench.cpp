@@ -17,13 +17,17 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-void Escape(const void* p) { asm volatile("" : : "g"(p) : "memory"); }
+void Escape(const void* p) {
+    asm volatile("" : : "g"(p) : "memory");
+}
 
 // A 24-bit bottom-up BMP with a colour pattern that varies along both axes.
 std::vector<uint8_t> MakeBmp(int width, int height) {
     const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
     std::vector<uint8_t> file(54 + size_t(stride) * height, 0);
-    auto put = [&](size_t at, uint32_t v, int n) { for (int i = 0; i < n; ++i) file[at + i] = uint8_t(v >> (8 * i)); };
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) file[at + i] = uint8_t(v >> (8 * i));
+    };
     file[0] = 'B';
     file[1] = 'M';
     put(2, uint32_t(file.size()), 4);
@@ -43,7 +47,9 @@ std::vector<uint8_t> MakeBmp(int width, int height) {
     return file;
 }
 
-double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(TClock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

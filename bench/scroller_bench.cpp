@@ -39,7 +39,9 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 356;
 const char* const kBareTitle = "BareWindow";
 
-void Escape(const void* p) { asm volatile("" : : "g"(p) : "memory"); }
+void Escape(const void* p) {
+    asm volatile("" : : "g"(p) : "memory");
+}
 
 struct TOptions {
     double Seconds = 2;
@@ -133,7 +135,8 @@ std::optional<TTickFigures> MeasureTick(const std::string& bgDir, double seconds
     }
 
     // The tick must have done the same work before its time means anything.
-    bool same = Form1->SourceRect.Left == left && Form1->Label1->Caption() == "SourceRect.Left = " + std::to_string(left);
+    bool same =
+        Form1->SourceRect.Left == left && Form1->Label1->Caption() == "SourceRect.Left = " + std::to_string(left);
     for (int y = 0; y < kViewHeight && same; ++y)
         same = !std::memcmp(Form1->Image1->Canvas()->ScanLine(y), &plain[size_t(y) * kViewWidth], kViewWidth * 4);
     Form1->Free();

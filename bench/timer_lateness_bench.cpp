@@ -34,8 +34,7 @@
 
 namespace {
 
-int64_t Now(clockid_t clock = CLOCK_MONOTONIC)
-{
+int64_t Now(clockid_t clock = CLOCK_MONOTONIC) {
     timespec ts;
     clock_gettime(clock, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
@@ -59,8 +58,7 @@ struct TRecorder {
 
     int64_t ChunkStartDelivered = 0;
 
-    void BeginChunk(int64_t startNs, int64_t periodNs)
-    {
+    void BeginChunk(int64_t startNs, int64_t periodNs) {
         ChunkStartDelivered = Delivered;
         StartNs = startNs;
         PeriodNs = periodNs;
@@ -71,8 +69,7 @@ struct TRecorder {
     // passed: lateness stays below a period unless ticks were dropped.
     void Tick(int64_t now) { Tick(now, (now - StartNs) / PeriodNs); }
     // The same for a timer that knows which deadline it woke for.
-    void Tick(int64_t now, int64_t k)
-    {
+    void Tick(int64_t now, int64_t k) {
         LatenessNs.push_back(now - (StartNs + k * PeriodNs));
         LastTick = k;
         ++Delivered;
@@ -84,21 +81,18 @@ struct TRecorder {
             Policy = sched_getscheduler(0);
         }
     }
-    void EndChunk()
-    {
+    void EndChunk() {
         Due += LastTick;
         CpuNs += LastCpu - FirstCpu;
         WallNs += LastWall - FirstWall;
     }
 };
 
-void ServiceTick(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t)
-{
+void ServiceTick(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     reinterpret_cast<TRecorder*>(user)->Tick(Now());
 }
 
-void RunService(TRecorder& rec, int periodMs, int64_t chunkNs)
-{
+void RunService(TRecorder& rec, int periodMs, int64_t chunkNs) {
     // The service takes its start inside timeSetEvent, between the two
     // readings; the earlier one is used, which can only overstate lateness.
     // A start that took long (this thread preempted) would shift every tick
@@ -112,8 +106,7 @@ void RunService(TRecorder& rec, int periodMs, int64_t chunkNs)
             std::fprintf(stderr, "timeSetEvent failed\n");
             std::exit(1);
         }
-        if (Now() - before < MaxStartWindowNs)
-            break;
+        if (Now() - before < MaxStartWindowNs) break;
         timeKillEvent(id);
         rec.LatenessNs.resize(rec.LatenessNs.size() - (rec.Delivered - rec.ChunkStartDelivered));
         rec.Delivered = rec.ChunkStartDelivered;
@@ -123,8 +116,7 @@ void RunService(TRecorder& rec, int periodMs, int64_t chunkNs)
     rec.EndChunk();
 }
 
-void RunReference(TRecorder& rec, int periodMs, int64_t chunkNs)
-{
+void RunReference(TRecorder& rec, int periodMs, int64_t chunkNs) {
     std::thread thread([&] {
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         // The same scheduling the service thread asks for, so that the two
@@ -147,8 +139,7 @@ void RunReference(TRecorder& rec, int periodMs, int64_t chunkNs)
     rec.EndChunk();
 }
 
-void RunQt(TRecorder& rec, int periodMs, int64_t chunkNs)
-{
+void RunQt(TRecorder& rec, int periodMs, int64_t chunkNs) {
     QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -160,8 +151,7 @@ void RunQt(TRecorder& rec, int periodMs, int64_t chunkNs)
         const int64_t before = Now();
         rec.BeginChunk(before, periodMs * 1000000LL);
         timer.start();
-        if (Now() - before < MaxStartWindowNs)
-            break;
+        if (Now() - before < MaxStartWindowNs) break;
         timer.stop();
     }
     loop.exec();
@@ -174,13 +164,11 @@ struct TStats {
     double CpuMsPerS;
 };
 
-TStats Summarise(TRecorder& rec)
-{
+TStats Summarise(TRecorder& rec) {
     std::vector<int64_t> sorted = rec.LatenessNs;
     std::sort(sorted.begin(), sorted.end());
     auto at = [&](double q) {
-        if (sorted.empty())
-            return 0.0;
+        if (sorted.empty()) return 0.0;
         size_t i = std::min(sorted.size() - 1, size_t(std::ceil(q * sorted.size())) - (q > 0 ? 1 : 0));
         return sorted[i] / 1000.0;
     };
@@ -196,11 +184,9 @@ struct TSeries {
 
 // One panel per period: lateness histograms of the three timers, counts on a
 // log scale, lateness up to the largest p99.9 of the three.
-void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::vector<TSeries>& series)
-{
+void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::vector<TSeries>& series) {
     double upperUs = 1;
-    for (const TSeries& s : series)
-        upperUs = std::max(upperUs, Summarise(*s.Rec).P999 * 1.1);
+    for (const TSeries& s : series) upperUs = std::max(upperUs, Summarise(*s.Rec).P999 * 1.1);
     constexpr int Bins = 80;
     const double binUs = upperUs / Bins;
 
@@ -216,8 +202,7 @@ void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::v
     int highest = 1;
     for (const TSeries& s : series) {
         std::vector<int> bins(Bins, 0);
-        for (int64_t ns : s.Rec->LatenessNs)
-            ++bins[std::min(Bins - 1, int(ns / 1000.0 / binUs))];
+        for (int64_t ns : s.Rec->LatenessNs) ++bins[std::min(Bins - 1, int(ns / 1000.0 / binUs))];
         highest = std::max(highest, *std::max_element(bins.begin(), bins.end()));
         counts.push_back(std::move(bins));
     }
@@ -237,8 +222,7 @@ void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::v
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     double seconds = 10;
     QString png = "bench-lateness.png";
     for (int i = 1; i < argc; ++i) {
@@ -247,8 +231,7 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
             png = argv[++i];
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
@@ -326,7 +309,6 @@ int main(int argc, char** argv)
     else
         std::printf("histograms: %s\n", qPrintable(png));
 
-    for (const auto& [name, value] : figures)
-        std::printf("%s %.3f\n", name.c_str(), value);
+    for (const auto& [name, value] : figures) std::printf("%s %.3f\n", name.c_str(), value);
     return 0;
 }

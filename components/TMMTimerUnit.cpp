@@ -10,7 +10,9 @@ const char* const SMMTimerErrorCaption = "TMMTimer Error";
 
 namespace {
 
-void Report(const std::string& message) { MessageBoxA(nullptr, message.c_str(), SMMTimerErrorCaption, MB_OK); }
+void Report(const std::string& message) {
+    MessageBoxA(nullptr, message.c_str(), SMMTimerErrorCaption, MB_OK);
+}
 
 // Streamable by class name from the moment the program is loaded.
 const bool gRegistered = (RegisterClass(TMMTimer::StaticClass()), true);
@@ -36,8 +38,7 @@ TMMTimer::~TMMTimer() {
 void TMMTimer::SetEnabled(bool Value) {
     if (Value) {
         if (FTimerID != 0) return;
-        FTimerID = timeSetEvent(FInterval, FResolution, &MMTimerProc, reinterpret_cast<uintptr_t>(this),
-                                TIME_PERIODIC);
+        FTimerID = timeSetEvent(FInterval, FResolution, &MMTimerProc, reinterpret_cast<uintptr_t>(this), TIME_PERIODIC);
         if (FTimerID == 0) Report(STimerEventError);
         FEnabled = true;
     } else {
@@ -59,8 +60,7 @@ void TMMTimer::SetResolution(uint32_t Value) {
     if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
 }
 
-void MMTimerProc(uint32_t /*uTimerID*/, uint32_t /*uMsg*/, uintptr_t dwUser, uintptr_t /*dw1*/,
-                 uintptr_t /*dw2*/) {
+void MMTimerProc(uint32_t /*uTimerID*/, uint32_t /*uMsg*/, uintptr_t dwUser, uintptr_t /*dw1*/, uintptr_t /*dw2*/) {
     auto* timer = reinterpret_cast<TMMTimer*>(dwUser);
     RaiseNotifyEvent(timer->FOnTimer, nullptr);
 }

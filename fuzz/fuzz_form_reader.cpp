@@ -70,15 +70,15 @@ TPropOptions Idents(std::vector<TIdent> idents) {
 }
 
 const TClassInfo& TFuzzControl::StaticClass() {
-    static const TClassInfo info = TClassBuilder<TFuzzControl>("TButton", &TComponent::StaticClass())
-                                       .Creatable()
-                                       .Prop("Left", &TFuzzControl::Left, &TFuzzControl::SetLeft)
-                                       .Prop("Enabled", &TFuzzControl::Enabled, &TFuzzControl::SetEnabled)
-                                       .Prop("Caption", &TFuzzControl::Caption, &TFuzzControl::SetCaption)
-                                       .Prop("Font.Style", &TFuzzControl::Style, &TFuzzControl::SetStyle,
-                                             Elements({"fsBold", "fsItalic"}))
-                                       .Prop("OnClick", &TFuzzControl::OnClick, &TFuzzControl::SetOnClick)
-                                       .Build();
+    static const TClassInfo info =
+        TClassBuilder<TFuzzControl>("TButton", &TComponent::StaticClass())
+            .Creatable()
+            .Prop("Left", &TFuzzControl::Left, &TFuzzControl::SetLeft)
+            .Prop("Enabled", &TFuzzControl::Enabled, &TFuzzControl::SetEnabled)
+            .Prop("Caption", &TFuzzControl::Caption, &TFuzzControl::SetCaption)
+            .Prop("Font.Style", &TFuzzControl::Style, &TFuzzControl::SetStyle, Elements({"fsBold", "fsItalic"}))
+            .Prop("OnClick", &TFuzzControl::OnClick, &TFuzzControl::SetOnClick)
+            .Build();
     return info;
 }
 

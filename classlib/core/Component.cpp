@@ -4,7 +4,9 @@
 
 #include "ClassInfo.h"
 
-TComponent::TComponent(TComponent* owner) { AttachToOwner(owner); }
+TComponent::TComponent(TComponent* owner) {
+    AttachToOwner(owner);
+}
 
 TComponent::~TComponent() {
     DestroyComponents();
@@ -39,9 +41,13 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
     return nullptr;
 }
 
-const std::string& TComponent::ClassName() const { return ClassType().Name; }
+const std::string& TComponent::ClassName() const {
+    return ClassType().Name;
+}
 
-std::mutex* TComponent::SyncLock() { return owner_ ? owner_->SyncLock() : nullptr; }
+std::mutex* TComponent::SyncLock() {
+    return owner_ ? owner_->SyncLock() : nullptr;
+}
 
 const TClassInfo& TComponent::StaticClass() {
     static const TClassInfo info = TClassBuilder<TComponent>("TComponent", nullptr).Build();

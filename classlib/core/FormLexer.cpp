@@ -8,10 +8,18 @@ namespace {
 constexpr size_t kShownLimit = 40;  // keeps messages short for huge tokens
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
 
-bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
-bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+bool IsIdentStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsIdentChar(char c) {
+    return IsIdentStart(c) || IsDigit(c);
+}
+bool IsLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
 
 void AppendUtf8(std::string& out, uint32_t code) {
     if (code < 0x80) {
@@ -38,8 +46,7 @@ std::string TFormToken::Shown() const {
     return Kind == TKind::String ? text : "'" + text + "'";
 }
 
-TFormLexer::TFormLexer(std::string_view text, std::string source)
-    : text_(text), source_(std::move(source)) {
+TFormLexer::TFormLexer(std::string_view text, std::string source) : text_(text), source_(std::move(source)) {
     current_ = Scan();
 }
 

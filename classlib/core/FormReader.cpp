@@ -61,8 +61,7 @@ private:
         THeader header;
         header.Line = lexer_.Next().Line;
         TFormToken name = ExpectIdent("a component name");
-        if (name.Text.find('.') != std::string::npos)
-            lexer_.Fail(name.Line, "bad component name " + name.Shown());
+        if (name.Text.find('.') != std::string::npos) lexer_.Fail(name.Line, "bad component name " + name.Shown());
         header.Name = name.Text;
         ExpectSymbol(':');
         header.ClassName = ExpectIdent("a class name").Text;
@@ -116,8 +115,7 @@ private:
     void ReadProperty(TComponent& component) {
         TFormToken name = lexer_.Next();
         const TPropInfo* prop = component.ClassType().FindProp(name.Text);
-        if (!prop)
-            lexer_.Fail(name.Line, "unknown property '" + name.Text + "' of " + component.ClassType().Name);
+        if (!prop) lexer_.Fail(name.Line, "unknown property '" + name.Text + "' of " + component.ClassType().Name);
         ExpectSymbol('=');
         prop->Set(component, ReadValue(*prop));
     }

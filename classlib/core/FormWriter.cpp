@@ -114,4 +114,6 @@ private:
 };
 }  // namespace
 
-std::string WriteComponent(const TComponent& root) { return TFormWriter(root).Write(); }
+std::string WriteComponent(const TComponent& root) {
+    return TFormWriter(root).Write();
+}

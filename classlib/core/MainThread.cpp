@@ -6,4 +6,6 @@ namespace {
 const std::thread::id gMainThread = std::this_thread::get_id();
 }
 
-bool IsMainThread() { return std::this_thread::get_id() == gMainThread; }
+bool IsMainThread() {
+    return std::this_thread::get_id() == gMainThread;
+}

@@ -17,7 +17,9 @@ TBitmap::TBitmap() : FCanvas(std::make_unique<TBitmapCanvas>()) {}
 
 TBitmap::~TBitmap() = default;
 
-TCanvas* TBitmap::Canvas() { return FCanvas.get(); }
+TCanvas* TBitmap::Canvas() {
+    return FCanvas.get();
+}
 
 void TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
@@ -40,4 +42,6 @@ void TBitmap::LoadFromFile(const std::string& path) {
     Attach();
 }
 
-void TBitmap::Attach() { FCanvas->SetSurface(FPixels.data(), FWidth, FHeight, FWidth); }
+void TBitmap::Attach() {
+    FCanvas->SetSurface(FPixels.data(), FWidth, FHeight, FWidth);
+}

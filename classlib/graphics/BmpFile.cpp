@@ -18,7 +18,9 @@ namespace {
 // No valid file is larger than the biggest 32-bit picture plus room for headers and palette.
 constexpr uint64_t kMaxFileSize = uint64_t{kMaxBmpDimension} * kMaxBmpDimension * 4 + (1u << 20);
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
 [[noreturn]] void CannotOpen(const std::string& path, const std::string& why) {
     throw EInvalidGraphic("Cannot open file " + Quoted(path) + ": " + why);
@@ -28,7 +30,9 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 class TFileHandle {
 public:
     explicit TFileHandle(int fd) : FFd(fd) {}
-    ~TFileHandle() { if (FFd >= 0) ::close(FFd); }
+    ~TFileHandle() {
+        if (FFd >= 0) ::close(FFd);
+    }
     TFileHandle(const TFileHandle&) = delete;
     TFileHandle& operator=(const TFileHandle&) = delete;
     int Fd() const { return FFd; }
@@ -63,7 +67,9 @@ std::vector<uint8_t> ReadLocked(const std::string& path, const std::function<voi
 
 }  // namespace
 
-TBmpImage ReadBmpFile(const std::string& path) { return ReadBmpFile(path, nullptr); }
+TBmpImage ReadBmpFile(const std::string& path) {
+    return ReadBmpFile(path, nullptr);
+}
 
 TBmpImage ReadBmpFile(const std::string& path, const std::function<void()>& whileLocked) {
     const std::vector<uint8_t> bytes = ReadLocked(path, whileLocked);
@@ -72,10 +78,12 @@ TBmpImage ReadBmpFile(const std::string& path, const std::function<void()>& whil
         return DecodeBmp(bytes.data(), bytes.size());
     } catch (const EBmpError& e) {
         switch (e.Kind()) {
-        case EBmpError::TKind::NotBitmap: throw EInvalidGraphic(Quoted(path) + " is not a bitmap file");
-        case EBmpError::TKind::Unsupported:
-            throw EInvalidGraphic(Quoted(path) + ": unsupported bitmap variant (" + e.Reason() + ")");
-        case EBmpError::TKind::Corrupt: break;
+            case EBmpError::TKind::NotBitmap:
+                throw EInvalidGraphic(Quoted(path) + " is not a bitmap file");
+            case EBmpError::TKind::Unsupported:
+                throw EInvalidGraphic(Quoted(path) + ": unsupported bitmap variant (" + e.Reason() + ")");
+            case EBmpError::TKind::Corrupt:
+                break;
         }
         throw EInvalidGraphic(Quoted(path) + ": corrupt or truncated bitmap (" + e.Reason() + ")");
     }

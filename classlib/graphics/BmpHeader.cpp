@@ -11,22 +11,35 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 
 enum TCompression : uint32_t {
-    kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpeg = 4, kPng = 5, kAlphaBitfields = 6,
+    kRgb = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitfields = 3,
+    kJpeg = 4,
+    kPng = 5,
+    kAlphaBitfields = 6,
     // OS/2 version 2 gives 3 and 4 other meanings.
-    kOs2Huffman = 3, kOs2Rle24 = 4,
+    kOs2Huffman = 3,
+    kOs2Rle24 = 4,
 };
 
 constexpr uint32_t kProfileEmbedded = 0x4D424544;  // "MBED", stored as the bytes "DEBM"
 
 enum class THeaderKind { Core, Os2v2, Info };
 
-[[noreturn]] void Corrupt(const std::string& reason) { throw EBmpError(EBmpError::TKind::Corrupt, reason); }
+[[noreturn]] void Corrupt(const std::string& reason) {
+    throw EBmpError(EBmpError::TKind::Corrupt, reason);
+}
 [[noreturn]] void Unsupported(const std::string& reason) {
     throw EBmpError(EBmpError::TKind::Unsupported, reason);
 }
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The info header's fields; a short OS/2 version 2 header leaves the missing ones zero.
 struct TInfoFields {
@@ -36,11 +49,17 @@ struct TInfoFields {
 
 THeaderKind KindOf(uint32_t headerSize) {
     switch (headerSize) {
-    case 12: return THeaderKind::Core;
-    case 40: case 52: case 56: case 108: case 124: return THeaderKind::Info;
-    default:
-        if (headerSize >= 16 && headerSize <= 64 && headerSize % 4 == 0) return THeaderKind::Os2v2;
-        Unsupported("info header of " + std::to_string(headerSize) + " bytes");
+        case 12:
+            return THeaderKind::Core;
+        case 40:
+        case 52:
+        case 56:
+        case 108:
+        case 124:
+            return THeaderKind::Info;
+        default:
+            if (headerSize >= 16 && headerSize <= 64 && headerSize % 4 == 0) return THeaderKind::Os2v2;
+            Unsupported("info header of " + std::to_string(headerSize) + " bytes");
     }
 }
 
@@ -82,8 +101,7 @@ size_t ChooseEncoding(const TInfoFields& f, THeaderKind kind, uint32_t headerSiz
     const std::string depth = std::to_string(bits) + " bits per pixel";
     if (kind == THeaderKind::Info && f.Compression == kJpeg) Unsupported("embedded JPEG");
     if (kind == THeaderKind::Info && f.Compression == kPng) Unsupported("embedded PNG");
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        Unsupported(depth);
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) Unsupported(depth);
     out.BitCount = int(bits);
     uint32_t c = f.Compression;
     if (kind == THeaderKind::Os2v2 && c == kOs2Huffman) Unsupported("Huffman 1D compression");
@@ -93,35 +111,37 @@ size_t ChooseEncoding(const TInfoFields& f, THeaderKind kind, uint32_t headerSiz
         return 0;
     }
     switch (c) {
-    case kRgb:
-        if (bits <= 8) out.Encoding = TBmpEncoding::Indexed;
-        else if (bits == 24) out.Encoding = TBmpEncoding::Rgb24;
-        else {
-            out.Encoding = TBmpEncoding::Bitfields;
-            const bool five = bits == 16;
-            out.Masks[0] = five ? 0x7C00 : 0xFF0000;
-            out.Masks[1] = five ? 0x03E0 : 0x00FF00;
-            out.Masks[2] = five ? 0x001F : 0x0000FF;
+        case kRgb:
+            if (bits <= 8)
+                out.Encoding = TBmpEncoding::Indexed;
+            else if (bits == 24)
+                out.Encoding = TBmpEncoding::Rgb24;
+            else {
+                out.Encoding = TBmpEncoding::Bitfields;
+                const bool five = bits == 16;
+                out.Masks[0] = five ? 0x7C00 : 0xFF0000;
+                out.Masks[1] = five ? 0x03E0 : 0x00FF00;
+                out.Masks[2] = five ? 0x001F : 0x0000FF;
+            }
+            return 0;
+        case kRle8:
+        case kRle4: {
+            const uint32_t want = c == kRle8 ? 8 : 4;
+            if (bits != want) Corrupt(std::to_string(want) + "-bit run-length compression with " + depth);
+            out.Encoding = c == kRle8 ? TBmpEncoding::Rle8 : TBmpEncoding::Rle4;
+            return 0;
         }
-        return 0;
-    case kRle8:
-    case kRle4: {
-        const uint32_t want = c == kRle8 ? 8 : 4;
-        if (bits != want) Corrupt(std::to_string(want) + "-bit run-length compression with " + depth);
-        out.Encoding = c == kRle8 ? TBmpEncoding::Rle8 : TBmpEncoding::Rle4;
-        return 0;
-    }
-    case kBitfields:
-    case kAlphaBitfields:
-        if (bits != 16 && bits != 32) Corrupt("bit-field masks with " + depth);
-        out.Encoding = TBmpEncoding::Bitfields;
-        return headerSize == 40 ? (c == kAlphaBitfields ? 16 : 12) : 0;
-    default: Unsupported("compression " + std::to_string(c));
+        case kBitfields:
+        case kAlphaBitfields:
+            if (bits != 16 && bits != 32) Corrupt("bit-field masks with " + depth);
+            out.Encoding = TBmpEncoding::Bitfields;
+            return headerSize == 40 ? (c == kAlphaBitfields ? 16 : 12) : 0;
+        default:
+            Unsupported("compression " + std::to_string(c));
     }
 }
 
-void ReadMasks(const uint8_t* h, uint32_t headerSize, uint32_t compression, size_t trailingMaskBytes,
-               TBmpHeader& out) {
+void ReadMasks(const uint8_t* h, uint32_t headerSize, uint32_t compression, size_t trailingMaskBytes, TBmpHeader& out) {
     if (out.Encoding != TBmpEncoding::Bitfields || (compression != kBitfields && compression != kAlphaBitfields))
         return;
     // Masks sit inside the header from 52 bytes on, or right after a 40-byte one.
@@ -139,8 +159,7 @@ void ReadMasks(const uint8_t* h, uint32_t headerSize, uint32_t compression, size
 }
 
 // Reads the palette between the headers and the pixel data (start <= DataOffset < file size).
-void ReadPalette(const uint8_t* data, size_t start, size_t entrySize, uint32_t colorsUsed,
-                 TBmpHeader& out) {
+void ReadPalette(const uint8_t* data, size_t start, size_t entrySize, uint32_t colorsUsed, TBmpHeader& out) {
     if (out.BitCount > 8) return;  // a palette beside direct colours is only a display hint
     const size_t full = size_t{1} << out.BitCount;
     size_t entries = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
@@ -173,9 +192,10 @@ TBmpHeader ParseBmpHeader(const uint8_t* data, size_t size) {
     const size_t paletteStart = kFileHeaderSize + headerSize + maskBytes;
     if (paletteStart > size) Corrupt("file ends inside the bit-field masks");
     ReadMasks(h, headerSize, fields.Compression, maskBytes, out);
-    if (out.DataOffset >= size) Corrupt("pixel data offset " + std::to_string(out.DataOffset) + " beyond the end of the file");
-    const bool runLength = out.Encoding == TBmpEncoding::Rle4 || out.Encoding == TBmpEncoding::Rle8 ||
-                           out.Encoding == TBmpEncoding::Rle24;
+    if (out.DataOffset >= size)
+        Corrupt("pixel data offset " + std::to_string(out.DataOffset) + " beyond the end of the file");
+    const bool runLength =
+        out.Encoding == TBmpEncoding::Rle4 || out.Encoding == TBmpEncoding::Rle8 || out.Encoding == TBmpEncoding::Rle24;
     if (runLength && out.TopDown) Corrupt("run-length data stored top-down");
     if (out.DataOffset < paletteStart) Corrupt("pixel data offset inside the headers");
     ReadPalette(data, paletteStart, kind == THeaderKind::Core ? 3 : 4, fields.ColorsUsed, out);

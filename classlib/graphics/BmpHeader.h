@@ -15,7 +15,7 @@ struct TBmpHeader {
     bool TopDown = false;
     int BitCount = 0;
     TBmpEncoding Encoding = TBmpEncoding::Indexed;
-    uint32_t Masks[4] = {};  // red, green, blue, alpha; alpha is 0 unless the file has an alpha channel
+    uint32_t Masks[4] = {};         // red, green, blue, alpha; alpha is 0 unless the file has an alpha channel
     std::vector<uint32_t> Palette;  // 0xFFRRGGBB
     size_t DataOffset = 0;
 };

@@ -24,10 +24,18 @@ public:
             }
             const uint8_t code = Next();
             switch (code) {
-            case 0: FX = 0; ++FY; break;  // end of line
-            case 1: return;               // end of picture
-            case 2: Delta(); break;
-            default: AbsoluteRun(code); break;
+                case 0:
+                    FX = 0;
+                    ++FY;
+                    break;  // end of line
+                case 1:
+                    return;  // end of picture
+                case 2:
+                    Delta();
+                    break;
+                default:
+                    AbsoluteRun(code);
+                    break;
             }
         }
     }
@@ -75,19 +83,19 @@ private:
         const uint8_t* start = FPos;
         const uint32_t* palette = FHeader.Palette.data();
         switch (FHeader.Encoding) {
-        case TBmpEncoding::Rle24:
-            for (unsigned i = 0; i < count; ++i) out[i] = NextRgb();
-            break;
-        case TBmpEncoding::Rle8:
-            for (unsigned i = 0; i < count; ++i) out[i] = palette[Next()];
-            break;
-        default:
-            for (unsigned i = 0; i < count; i += 2) {
-                const uint8_t pair = Next();
-                out[i] = palette[pair >> 4];
-                if (i + 1 < count) out[i + 1] = palette[pair & 0x0F];
-            }
-            break;
+            case TBmpEncoding::Rle24:
+                for (unsigned i = 0; i < count; ++i) out[i] = NextRgb();
+                break;
+            case TBmpEncoding::Rle8:
+                for (unsigned i = 0; i < count; ++i) out[i] = palette[Next()];
+                break;
+            default:
+                for (unsigned i = 0; i < count; i += 2) {
+                    const uint8_t pair = Next();
+                    out[i] = palette[pair >> 4];
+                    if (i + 1 < count) out[i + 1] = palette[pair & 0x0F];
+                }
+                break;
         }
         if ((FPos - start) % 2) Next();  // absolute runs are padded to a 16-bit boundary
     }

@@ -49,8 +49,12 @@ private:
 
 namespace {
 
-uint64_t RowBits(const TBmpHeader& h) { return uint64_t(h.Width) * h.BitCount; }
-uint64_t Stride(const TBmpHeader& h) { return (RowBits(h) + 31) / 32 * 4; }
+uint64_t RowBits(const TBmpHeader& h) {
+    return uint64_t(h.Width) * h.BitCount;
+}
+uint64_t Stride(const TBmpHeader& h) {
+    return (RowBits(h) + 31) / 32 * 4;
+}
 
 }  // namespace
 
@@ -71,9 +75,15 @@ void DecodeBmpRows(const TBmpHeader& h, const uint8_t* data, size_t size, uint32
         const uint8_t* row = data + h.DataOffset + r * stride;
         uint32_t* out = pixels + size_t(h.TopDown ? r : h.Height - 1 - r) * h.Width;
         switch (h.Encoding) {
-        case TBmpEncoding::Indexed: IndexedRow(row, h.Width, h.BitCount, h.Palette.data(), out); break;
-        case TBmpEncoding::Rgb24: Rgb24Row(row, h.Width, out); break;
-        default: bitfields(row, h.Width, out); break;
+            case TBmpEncoding::Indexed:
+                IndexedRow(row, h.Width, h.BitCount, h.Palette.data(), out);
+                break;
+            case TBmpEncoding::Rgb24:
+                Rgb24Row(row, h.Width, out);
+                break;
+            default:
+                bitfields(row, h.Width, out);
+                break;
         }
     }
 }

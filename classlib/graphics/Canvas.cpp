@@ -14,8 +14,12 @@ struct TSpan {
     int64_t Length() const { return End - Begin; }
 };
 
-TSpan Columns(const TRect& r) { return {r.Left, r.Right}; }
-TSpan Rows(const TRect& r) { return {r.Top, r.Bottom}; }
+TSpan Columns(const TRect& r) {
+    return {r.Left, r.Right};
+}
+TSpan Rows(const TRect& r) {
+    return {r.Top, r.Bottom};
+}
 
 // Nearest-neighbour source index for destination index `d` of a span of `destLength` mapped onto
 // a span of `sourceLength` starting at `sourceBegin`: the source pixel under the centre of d.
@@ -28,7 +32,7 @@ int64_t SourceIndex(int64_t d, int64_t destLength, int64_t sourceBegin, int64_t 
 // For each destination index in [clipBegin, clipEnd), where its source index falls inside
 // [0, sourceSize); the valid ones form one contiguous run because the mapping is monotonic.
 struct TIndexMap {
-    int64_t First = 0;  // first destination index with a valid source
+    int64_t First = 0;        // first destination index with a valid source
     std::vector<int> Source;  // source index for First, First + 1, ...
 };
 

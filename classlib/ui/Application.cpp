@@ -63,9 +63,13 @@ void TApplication::Run() {
     app_.reset();
 }
 
-void TApplication::Terminate() { QCoreApplication::quit(); }
+void TApplication::Terminate() {
+    QCoreApplication::quit();
+}
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void TApplication::ShowException(const Exception& e) {
     MessageBoxA(nullptr, e.Message().c_str(), title_.c_str(), MB_OK | MB_ICONERROR);

@@ -10,16 +10,21 @@ TButton::TButton(TComponent* owner) : TControl(owner) {
     AttachWidget(button);
 }
 
-void TButton::Click() { RaiseNotifyEvent(onClick_, this); }
+void TButton::Click() {
+    RaiseNotifyEvent(onClick_, this);
+}
 
-void TButton::ApplyCaption() { static_cast<QPushButton*>(Widget())->setText(QString::fromStdString(Caption())); }
+void TButton::ApplyCaption() {
+    static_cast<QPushButton*>(Widget())->setText(QString::fromStdString(Caption()));
+}
 
 const TClassInfo& TButton::StaticClass() {
-    static const TClassInfo info = TClassBuilder<TButton>("TButton", &TControl::StaticClass())
-                                       .Creatable()
-                                       .Prop("Caption", &TButton::Caption, &TButton::SetCaption)
-                                       .Prop("TabOrder", &TButton::TabOrder, &TButton::SetTabOrder, {.Default = int64_t{-1}})
-                                       .Prop("OnClick", &TButton::OnClick, &TButton::SetOnClick)
-                                       .Build();
+    static const TClassInfo info =
+        TClassBuilder<TButton>("TButton", &TControl::StaticClass())
+            .Creatable()
+            .Prop("Caption", &TButton::Caption, &TButton::SetCaption)
+            .Prop("TabOrder", &TButton::TabOrder, &TButton::SetTabOrder, {.Default = int64_t{-1}})
+            .Prop("OnClick", &TButton::OnClick, &TButton::SetOnClick)
+            .Build();
     return info;
 }

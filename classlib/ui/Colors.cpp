@@ -4,10 +4,14 @@ uint32_t ColorToRgb(TColor color) {
     const uint32_t c = static_cast<uint32_t>(color);
     if ((c & 0xFF000000u) == 0xFF000000u) {
         switch (c & 0xFF) {
-            case 0x05: return 0xFFFFFFFF;  // window background
-            case 0x08: return 0xFF000000;  // window text
-            case 0x0F: return 0xFFF0F0F0;  // button face
-            default: return 0xFFC0C0C0;
+            case 0x05:
+                return 0xFFFFFFFF;  // window background
+            case 0x08:
+                return 0xFF000000;  // window text
+            case 0x0F:
+                return 0xFFF0F0F0;  // button face
+            default:
+                return 0xFFC0C0C0;
         }
     }
     const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
@@ -16,7 +20,7 @@ uint32_t ColorToRgb(TColor color) {
 
 const std::vector<TIdent>& ColorIdents() {
     static const std::vector<TIdent> idents = {
-        {"clBlack", clBlack}, {"clWhite", clWhite}, {"clWindowText", clWindowText},
+        {"clBlack", clBlack},     {"clWhite", clWhite},   {"clWindowText", clWindowText},
         {"clBtnFace", clBtnFace}, {"clWindow", clWindow},
     };
     return idents;

@@ -46,7 +46,9 @@ void TControl::SetParent(TControl* parent) {
     if (parent) widget_->setVisible(visible_);
 }
 
-void TControl::SetParentComponent(TComponent* parent) { SetParent(dynamic_cast<TControl*>(parent)); }
+void TControl::SetParentComponent(TComponent* parent) {
+    SetParent(dynamic_cast<TControl*>(parent));
+}
 
 TForm* TControl::ParentForm() {
     TControl* c = this;

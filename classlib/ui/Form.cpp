@@ -1,12 +1,12 @@
 #include "Form.h"
 
 #include <QCloseEvent>
-#include <algorithm>
-#include <vector>
 #include <QFont>
 #include <QPalette>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <vector>
 
 #include "Application.h"
 #include "ClassInfo.h"
@@ -70,9 +70,13 @@ void TForm::ApplyTabOrder() {
     for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
 }
 
-void TForm::AfterConstruction() { RaiseNotifyEvent(onCreate_, this); }
+void TForm::AfterConstruction() {
+    RaiseNotifyEvent(onCreate_, this);
+}
 
-void TForm::BeforeDestruction() { RaiseNotifyEvent(onDestroy_, this); }
+void TForm::BeforeDestruction() {
+    RaiseNotifyEvent(onDestroy_, this);
+}
 
 void TForm::SetBounds(int left, int top, int width, int height) {
     TControl::SetBounds(left, top, width, height);
@@ -80,7 +84,9 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     Widget()->resize(width, height);
 }
 
-void TForm::ApplyCaption() { Widget()->setWindowTitle(QString::fromStdString(Caption())); }
+void TForm::ApplyCaption() {
+    Widget()->setWindowTitle(QString::fromStdString(Caption()));
+}
 
 void TForm::SetColor(TColor color) {
     color_ = color;
@@ -134,7 +140,9 @@ void TForm::Show() {
     Widget()->show();
 }
 
-void TForm::Close() { Widget()->close(); }
+void TForm::Close() {
+    Widget()->close();
+}
 
 void TForm::Closed() {
     if (Application && Application->MainForm() == this) Application->Terminate();

@@ -26,7 +26,9 @@ private:
     TLabel* label_;
 };
 
-TLabel::TLabel(TComponent* owner) : TControl(owner) { AttachWidget(new TLabelWidget(this)); }
+TLabel::TLabel(TComponent* owner) : TControl(owner) {
+    AttachWidget(new TLabelWidget(this));
+}
 
 void TLabel::ApplyCaption() {
     if (IsMainThread())

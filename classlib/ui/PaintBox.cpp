@@ -14,7 +14,9 @@
 #include "UiThread.h"
 
 namespace {
-bool Empty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+bool Empty(const TRect& r) {
+    return r.Right <= r.Left || r.Bottom <= r.Top;
+}
 
 TRect Union(const TRect& a, const TRect& b) {
     if (Empty(a)) return b;
@@ -23,7 +25,9 @@ TRect Union(const TRect& a, const TRect& b) {
                 std::max(a.Bottom, b.Bottom));
 }
 
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+QRect ToQRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
 
 std::unique_lock<std::mutex> LockOf(std::mutex* lock) {
     return lock ? std::unique_lock(*lock) : std::unique_lock<std::mutex>();
@@ -87,7 +91,9 @@ TPaintBox::TPaintBox(TComponent* owner) : TControl(owner), canvas_(std::make_uni
 
 TPaintBox::~TPaintBox() = default;
 
-TCanvas* TPaintBox::Canvas() { return canvas_.get(); }
+TCanvas* TPaintBox::Canvas() {
+    return canvas_.get();
+}
 
 void TPaintBox::SetBounds(int left, int top, int width, int height) {
     TControl::SetBounds(left, top, width, height);
@@ -117,7 +123,6 @@ void TPaintBox::PresentPosted() {
 }
 
 const TClassInfo& TPaintBox::StaticClass() {
-    static const TClassInfo info =
-        TClassBuilder<TPaintBox>("TPaintBox", &TControl::StaticClass()).Creatable().Build();
+    static const TClassInfo info = TClassBuilder<TPaintBox>("TPaintBox", &TControl::StaticClass()).Creatable().Build();
     return info;
 }

@@ -13,9 +13,13 @@ protected:
 };
 }  // namespace
 
-TRadioButton::TRadioButton(TComponent* owner) : TControl(owner) { AttachWidget(new TRadioButtonWidget); }
+TRadioButton::TRadioButton(TComponent* owner) : TControl(owner) {
+    AttachWidget(new TRadioButtonWidget);
+}
 
-bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
+bool TRadioButton::Checked() const {
+    return static_cast<QRadioButton*>(Widget())->isChecked();
+}
 
 void TRadioButton::SetChecked(bool value) {
     auto* button = static_cast<QRadioButton*>(Widget());

@@ -42,12 +42,12 @@ void TTimer::Tick() {
 }
 
 const TClassInfo& TTimer::StaticClass() {
-    static const TClassInfo info = TClassBuilder<TTimer>("TTimer", &TComponent::StaticClass())
-                                       .Creatable()
-                                       .Prop("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, {.Default = false})
-                                       .Prop("Interval", &TTimer::Interval, &TTimer::SetInterval,
-                                             {.Default = int64_t{1000}})
-                                       .Prop("OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer)
-                                       .Build();
+    static const TClassInfo info =
+        TClassBuilder<TTimer>("TTimer", &TComponent::StaticClass())
+            .Creatable()
+            .Prop("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, {.Default = false})
+            .Prop("Interval", &TTimer::Interval, &TTimer::SetInterval, {.Default = int64_t{1000}})
+            .Prop("OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer)
+            .Build();
     return info;
 }

@@ -14,8 +14,7 @@ std::mutex gHandlerMutex;
 TMessageBoxHandler gHandler;
 
 int ShowOnUiThread(const QString& text, const QString& caption, unsigned style) {
-    QMessageBox box(style & MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
-                    QMessageBox::Ok);
+    QMessageBox box(style & MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
     box.exec();
     return IDOK;
 }

@@ -12,39 +12,32 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what)
-{
+[[noreturn]] void Fail(const char* what) {
     std::perror(what);
     std::abort();
 }
 
 }  // namespace
 
-TMonotonicDevice::TMonotonicDevice()
-{
+TMonotonicDevice::TMonotonicDevice() {
     FTimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (FTimerFd < 0)
-        Fail("timerfd_create");
+    if (FTimerFd < 0) Fail("timerfd_create");
     FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (FWakeFd < 0)
-        Fail("eventfd");
+    if (FWakeFd < 0) Fail("eventfd");
 }
 
-TMonotonicDevice::~TMonotonicDevice()
-{
+TMonotonicDevice::~TMonotonicDevice() {
     close(FTimerFd);
     close(FWakeFd);
 }
 
-int64_t TMonotonicDevice::NowNs()
-{
+int64_t TMonotonicDevice::NowNs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-void TMonotonicDevice::WaitUntil(int64_t deadlineNs)
-{
+void TMonotonicDevice::WaitUntil(int64_t deadlineNs) {
     itimerspec when{};  // all zero disarms the timer
     if (deadlineNs != NoDeadline) {
         // A zero it_value would disarm, so a deadline at or before 0 becomes 1 ns.
@@ -53,13 +46,11 @@ void TMonotonicDevice::WaitUntil(int64_t deadlineNs)
         when.it_value.tv_nsec = at % 1000000000;
     }
     // An absolute deadline already past makes the timerfd readable at once.
-    if (timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME, &when, nullptr) != 0)
-        Fail("timerfd_settime");
+    if (timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME, &when, nullptr) != 0) Fail("timerfd_settime");
 
     pollfd fds[2] = {{FTimerFd, POLLIN, 0}, {FWakeFd, POLLIN, 0}};
     while (poll(fds, 2, -1) < 0) {
-        if (errno != EINTR)
-            Fail("poll");
+        if (errno != EINTR) Fail("poll");
     }
     // The timerfd needs no read: arming it again clears its expiry count.
     // One syscall less per tick.
@@ -69,8 +60,7 @@ void TMonotonicDevice::WaitUntil(int64_t deadlineNs)
     }
 }
 
-void TMonotonicDevice::Wake()
-{
+void TMonotonicDevice::Wake() {
     uint64_t one = 1;
     (void)!write(FWakeFd, &one, sizeof one);
 }

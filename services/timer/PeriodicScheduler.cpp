@@ -16,60 +16,46 @@ constexpr auto StopGrace = std::chrono::seconds(2);
 
 // Heap order: the earliest deadline on top, ties by creation order.
 constexpr auto Later = [](const auto& a, const auto& b) {
-    if (a.DeadlineNs != b.DeadlineNs)
-        return a.DeadlineNs > b.DeadlineNs;
+    if (a.DeadlineNs != b.DeadlineNs) return a.DeadlineNs > b.DeadlineNs;
     return a.Sequence > b.Sequence;
 };
 
 }  // namespace
 
 TPeriodicScheduler::TPeriodicScheduler(TTimerDevice& device, TDispatch dispatch)
-    : FDevice(device), FDispatch(dispatch), FRange(device.Range())
-{
-}
+    : FDevice(device), FDispatch(dispatch), FRange(device.Range()) {}
 
-TPeriodicScheduler::~TPeriodicScheduler()
-{
+TPeriodicScheduler::~TPeriodicScheduler() {
     Stop();
 }
 
-bool TPeriodicScheduler::InRange(uint32_t ms) const
-{
+bool TPeriodicScheduler::InRange(uint32_t ms) const {
     return ms >= FRange.wPeriodMin && ms <= FRange.wPeriodMax;
 }
 
-MMRESULT TPeriodicScheduler::GetDevCaps(TIMECAPS* caps, uint32_t size)
-{
-    if (!caps || size != sizeof(TIMECAPS))
-        return MMSYSERR_INVALPARAM;
+MMRESULT TPeriodicScheduler::GetDevCaps(TIMECAPS* caps, uint32_t size) {
+    if (!caps || size != sizeof(TIMECAPS)) return MMSYSERR_INVALPARAM;
     *caps = FRange;
     return TIMERR_NOERROR;
 }
 
-MMRESULT TPeriodicScheduler::BeginPeriod(uint32_t ms)
-{
-    if (!InRange(ms))
-        return TIMERR_NOCANDO;
+MMRESULT TPeriodicScheduler::BeginPeriod(uint32_t ms) {
+    if (!InRange(ms)) return TIMERR_NOCANDO;
     std::lock_guard lock(FLock);
     ++FPeriods[ms];
     return TIMERR_NOERROR;
 }
 
-MMRESULT TPeriodicScheduler::EndPeriod(uint32_t ms)
-{
-    if (!InRange(ms))
-        return TIMERR_NOCANDO;
+MMRESULT TPeriodicScheduler::EndPeriod(uint32_t ms) {
+    if (!InRange(ms)) return TIMERR_NOCANDO;
     std::lock_guard lock(FLock);
     auto it = FPeriods.find(ms);
-    if (it == FPeriods.end())
-        return TIMERR_NOCANDO;
-    if (--it->second == 0)
-        FPeriods.erase(it);
+    if (it == FPeriods.end()) return TIMERR_NOCANDO;
+    if (--it->second == 0) FPeriods.erase(it);
     return TIMERR_NOERROR;
 }
 
-uint32_t TPeriodicScheduler::PeriodRequests(uint32_t ms)
-{
+uint32_t TPeriodicScheduler::PeriodRequests(uint32_t ms) {
     std::lock_guard lock(FLock);
     auto it = FPeriods.find(ms);
     return it == FPeriods.end() ? 0 : it->second;
@@ -78,22 +64,19 @@ uint32_t TPeriodicScheduler::PeriodRequests(uint32_t ms)
 // A 32-bit counter that skips 0 and, after wrapping (4 billion events), any id
 // still live; an id is thus never handed out twice at the same time and in
 // practice never revisited.
-uint32_t TPeriodicScheduler::NextId()
-{
+uint32_t TPeriodicScheduler::NextId() {
     do {
         ++FLastId;
     } while (FLastId == 0 || FEvents.contains(FLastId));
     return FLastId;
 }
 
-void TPeriodicScheduler::PushHeap(const THeapEntry& entry)
-{
+void TPeriodicScheduler::PushHeap(const THeapEntry& entry) {
     FHeap.push_back(entry);
     std::push_heap(FHeap.begin(), FHeap.end(), Later);
 }
 
-TPeriodicScheduler::THeapEntry TPeriodicScheduler::PopHeap()
-{
+TPeriodicScheduler::THeapEntry TPeriodicScheduler::PopHeap() {
     std::pop_heap(FHeap.begin(), FHeap.end(), Later);
     THeapEntry top = FHeap.back();
     FHeap.pop_back();
@@ -101,13 +84,10 @@ TPeriodicScheduler::THeapEntry TPeriodicScheduler::PopHeap()
 }
 
 uint32_t TPeriodicScheduler::SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
-                                      uint32_t kind)
-{
-    if (!InRange(delayMs) || !proc || kind != TIME_PERIODIC)
-        return 0;
+                                      uint32_t kind) {
+    if (!InRange(delayMs) || !proc || kind != TIME_PERIODIC) return 0;
     std::unique_lock lock(FLock);
-    if (FStopping)
-        return 0;
+    if (FStopping) return 0;
     const int64_t now = FDevice.NowNs();
     TEvent event{{NextId(), delayMs, resolutionMs, proc, user}, ++FSequence, now, delayMs * NsPerMs, 1};
     FEvents.emplace(event.Info.Id, event);
@@ -124,33 +104,26 @@ uint32_t TPeriodicScheduler::SetEvent(uint32_t delayMs, uint32_t resolutionMs, L
     return event.Info.Id;
 }
 
-bool TPeriodicScheduler::IsDispatchThread() const
-{
+bool TPeriodicScheduler::IsDispatchThread() const {
     return FDispatching && pthread_equal(FDispatchThread, pthread_self());
 }
 
-MMRESULT TPeriodicScheduler::KillEvent(uint32_t id)
-{
+MMRESULT TPeriodicScheduler::KillEvent(uint32_t id) {
     std::unique_lock lock(FLock);
-    if (FEvents.erase(id) == 0)
-        return TIMERR_NOCANDO;
-    if (FEvents.empty())
-        FHeap.clear();  // drop the entries of killed events
+    if (FEvents.erase(id) == 0) return TIMERR_NOCANDO;
+    if (FEvents.empty()) FHeap.clear();  // drop the entries of killed events
     // The event's heap entry stays and is dropped when it comes up. A running
     // callback of this event is waited for, unless it is the caller itself
     // (or of a thread that Stop gave up on).
-    if (!IsDispatchThread())
-        FCallbackDone.wait(lock, [&] { return FRunningId != id || FThreadExited; });
+    if (!IsDispatchThread()) FCallbackDone.wait(lock, [&] { return FRunningId != id || FThreadExited; });
     lock.unlock();
     FDevice.Wake();  // let the service thread re-arm for the new earliest deadline
     return TIMERR_NOERROR;
 }
 
-void TPeriodicScheduler::DispatchDue()
-{
+void TPeriodicScheduler::DispatchDue() {
     std::unique_lock lock(FLock);
-    if (FDispatching)
-        return;  // already dispatching further up this or another thread
+    if (FDispatching) return;  // already dispatching further up this or another thread
     FDispatching = true;
     FDispatchThread = pthread_self();
 
@@ -159,8 +132,7 @@ void TPeriodicScheduler::DispatchDue()
     while (!FHeap.empty() && FHeap.front().DeadlineNs <= now) {
         THeapEntry entry = PopHeap();
         auto it = FEvents.find(entry.Id);
-        if (it == FEvents.end())
-            continue;  // killed
+        if (it == FEvents.end()) continue;  // killed
         TEvent& event = it->second;
         FDue.push_back({entry.Id, event.Info.Proc, event.Info.User});
         // Next tick: the first grid point after now, however many were missed.
@@ -170,10 +142,8 @@ void TPeriodicScheduler::DispatchDue()
 
     for (size_t i = 0; i < FDue.size(); ++i) {
         const TDue due = FDue[i];
-        if (FStopping)
-            break;
-        if (!FEvents.contains(due.Id))
-            continue;  // killed by an earlier callback of this round
+        if (FStopping) break;
+        if (!FEvents.contains(due.Id)) continue;  // killed by an earlier callback of this round
         FRunningId = due.Id;
         lock.unlock();
         due.Proc(due.Id, 0, due.User, 0, 0);
@@ -184,46 +154,37 @@ void TPeriodicScheduler::DispatchDue()
     FDispatching = false;
 }
 
-int64_t TPeriodicScheduler::NextDeadlineNs()
-{
+int64_t TPeriodicScheduler::NextDeadlineNs() {
     std::lock_guard lock(FLock);
-    while (!FHeap.empty() && !FEvents.contains(FHeap.front().Id))
-        PopHeap();
+    while (!FHeap.empty() && !FEvents.contains(FHeap.front().Id)) PopHeap();
     return FHeap.empty() ? TTimerDevice::NoDeadline : FHeap.front().DeadlineNs;
 }
 
-std::optional<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::FindEvent(uint32_t id)
-{
+std::optional<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::FindEvent(uint32_t id) {
     std::lock_guard lock(FLock);
     auto it = FEvents.find(id);
-    if (it == FEvents.end())
-        return std::nullopt;
+    if (it == FEvents.end()) return std::nullopt;
     return it->second.Info;
 }
 
-std::vector<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::LiveEvents()
-{
+std::vector<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::LiveEvents() {
     std::vector<std::pair<uint64_t, TEventInfo>> bySequence;
     {
         std::lock_guard lock(FLock);
-        for (const auto& [id, event] : FEvents)
-            bySequence.emplace_back(event.Sequence, event.Info);
+        for (const auto& [id, event] : FEvents) bySequence.emplace_back(event.Sequence, event.Info);
     }
     std::sort(bySequence.begin(), bySequence.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TEventInfo> result;
-    for (const auto& entry : bySequence)
-        result.push_back(entry.second);
+    for (const auto& entry : bySequence) result.push_back(entry.second);
     return result;
 }
 
-void* TPeriodicScheduler::ThreadMain(void* self)
-{
+void* TPeriodicScheduler::ThreadMain(void* self) {
     static_cast<TPeriodicScheduler*>(self)->Run();
     return nullptr;
 }
 
-void TPeriodicScheduler::Run()
-{
+void TPeriodicScheduler::Run() {
     // Real-time scheduling where allowed; without the privilege the thread
     // simply carries on at normal priority.
     sched_param param{};
@@ -244,14 +205,11 @@ void TPeriodicScheduler::Run()
     FCallbackDone.notify_all();
 }
 
-void TPeriodicScheduler::Stop()
-{
+void TPeriodicScheduler::Stop() {
     std::unique_lock lock(FLock);
-    if (FStopping)
-        return;
+    if (FStopping) return;
     FStopping = true;
-    if (!FThreadStarted)
-        return;
+    if (!FThreadStarted) return;
     const bool fromServiceThread = pthread_equal(FThread, pthread_self());
     lock.unlock();
     FDevice.Wake();

@@ -11,8 +11,8 @@ public:
     virtual MMRESULT GetDevCaps(TIMECAPS* caps, uint32_t size) = 0;
     virtual MMRESULT BeginPeriod(uint32_t ms) = 0;
     virtual MMRESULT EndPeriod(uint32_t ms) = 0;
-    virtual uint32_t SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc,
-                              uintptr_t user, uint32_t kind) = 0;
+    virtual uint32_t SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
+                              uint32_t kind) = 0;
     virtual MMRESULT KillEvent(uint32_t id) = 0;
 };
 

@@ -17,8 +17,7 @@ namespace {
 
 std::atomic<TTimeProvider*> gInstalled{nullptr};
 
-TPeriodicScheduler& RealScheduler()
-{
+TPeriodicScheduler& RealScheduler() {
     static TPeriodicScheduler* real = [] {
         auto* scheduler = new TPeriodicScheduler(*new TMonotonicDevice, TPeriodicScheduler::TDispatch::ServiceThread);
         std::atexit([] { RealScheduler().Stop(); });
@@ -29,39 +28,31 @@ TPeriodicScheduler& RealScheduler()
 
 }  // namespace
 
-TTimeProvider& CurrentTimeProvider()
-{
-    if (TTimeProvider* installed = gInstalled.load(std::memory_order_acquire))
-        return *installed;
+TTimeProvider& CurrentTimeProvider() {
+    if (TTimeProvider* installed = gInstalled.load(std::memory_order_acquire)) return *installed;
     return RealScheduler();
 }
 
-TTimeProvider* InstallTimeProvider(TTimeProvider* provider)
-{
+TTimeProvider* InstallTimeProvider(TTimeProvider* provider) {
     return gInstalled.exchange(provider, std::memory_order_acq_rel);
 }
 
-MMRESULT timeGetDevCaps(TIMECAPS* caps, uint32_t size)
-{
+MMRESULT timeGetDevCaps(TIMECAPS* caps, uint32_t size) {
     return CurrentTimeProvider().GetDevCaps(caps, size);
 }
 
-MMRESULT timeBeginPeriod(uint32_t ms)
-{
+MMRESULT timeBeginPeriod(uint32_t ms) {
     return CurrentTimeProvider().BeginPeriod(ms);
 }
 
-MMRESULT timeEndPeriod(uint32_t ms)
-{
+MMRESULT timeEndPeriod(uint32_t ms) {
     return CurrentTimeProvider().EndPeriod(ms);
 }
 
-uint32_t timeSetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user, uint32_t kind)
-{
+uint32_t timeSetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user, uint32_t kind) {
     return CurrentTimeProvider().SetEvent(delayMs, resolutionMs, proc, user, kind);
 }
 
-MMRESULT timeKillEvent(uint32_t id)
-{
+MMRESULT timeKillEvent(uint32_t id) {
     return CurrentTimeProvider().KillEvent(id);
 }

@@ -6,9 +6,9 @@
 
 using MMRESULT = uint32_t;
 
-constexpr MMRESULT TIMERR_NOERROR = 0;      // success
+constexpr MMRESULT TIMERR_NOERROR = 0;        // success
 constexpr MMRESULT MMSYSERR_INVALPARAM = 11;  // bad pointer or record size
-constexpr MMRESULT TIMERR_NOCANDO = 97;     // value outside the device's range, unknown event, no matching begin
+constexpr MMRESULT TIMERR_NOCANDO = 97;       // value outside the device's range, unknown event, no matching begin
 
 constexpr uint32_t TIME_PERIODIC = 1;  // the one event kind: call back every delay milliseconds
 
@@ -55,8 +55,7 @@ MMRESULT timeEndPeriod(uint32_t ms);
 // `delayMs` lies outside the device's range, `proc` is null, `kind` is not
 // TIME_PERIODIC or the process is exiting. Callbacks may call any function
 // of this API, including timeKillEvent on their own event.
-uint32_t timeSetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
-                      uint32_t kind);
+uint32_t timeSetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user, uint32_t kind);
 
 // Ends an event. Returns TIMERR_NOERROR for a live event, or TIMERR_NOCANDO for
 // an unknown, already killed or zero id. When it returns, no call of the

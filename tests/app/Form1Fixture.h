@@ -16,9 +16,13 @@
 #include "Unit1.h"
 
 // Every pixel of a test picture tells its column and row apart.
-inline uint32_t PictureColour(int x, int y) { return (static_cast<uint32_t>(x) << 12 | static_cast<uint32_t>(y)) & 0xFFFFFF; }
+inline uint32_t PictureColour(int x, int y) {
+    return (static_cast<uint32_t>(x) << 12 | static_cast<uint32_t>(y)) & 0xFFFFFF;
+}
 
-inline std::vector<uint8_t> TestPicture(int width, int height) { return EncodeBmp24(width, height, PictureColour); }
+inline std::vector<uint8_t> TestPicture(int width, int height) {
+    return EncodeBmp24(width, height, PictureColour);
+}
 
 class Form1Test : public ::testing::Test {
 protected:

@@ -20,10 +20,10 @@ TEST_F(Form1Test, TheWindowAndItsControlsStandWhereTheDescriptionPutsThem) {
         int left, top, width, height;
         const char* caption;
     };
-    for (const Expected& e : {Expected{Form1->Image1, 36, 16, 800, 356, ""},
-                              Expected{Form1->Button1, 52, 404, 75, 25, "Button1"},
-                              Expected{Form1->RadioButton1, 164, 396, 113, 17, "Timer"},
-                              Expected{Form1->RadioButton2, 164, 424, 113, 17, "MMTimer"}}) {
+    for (const Expected& e :
+         {Expected{Form1->Image1, 36, 16, 800, 356, ""}, Expected{Form1->Button1, 52, 404, 75, 25, "Button1"},
+          Expected{Form1->RadioButton1, 164, 396, 113, 17, "Timer"},
+          Expected{Form1->RadioButton2, 164, 424, 113, 17, "MMTimer"}}) {
         ASSERT_NE(e.control, nullptr);
         EXPECT_EQ(e.control->Parent(), Form1);
         EXPECT_EQ((std::vector<int>{e.control->Left(), e.control->Top(), e.control->Width(), e.control->Height()}),

@@ -42,15 +42,20 @@ std::vector<int> Up(int from, int to) {
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, ScrollerTest,
-    ::testing::Values(ScrollCase{"W1600_OneCycleShowsTheRightmostColumns", 1600, 356, Up(1, 800)},
-                      ScrollCase{"W1600_WrapsToZero", 1600, 356, [] { auto v = Up(1, 800); v.push_back(0); v.push_back(1); return v; }()},
-                      ScrollCase{"W801_Alternates", 801, 356, {1, 0, 1, 0}},
-                      ScrollCase{"W800_NeverMoves", 800, 356, {0, 0, 0}},
-                      ScrollCase{"W500_NeverMoves", 500, 356, {0, 0}},
-                      ScrollCase{"Taller_ShowsOnlyTheTopRows", 900, 500, {1, 2, 3}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, ScrollerTest,
+                         ::testing::Values(ScrollCase{"W1600_OneCycleShowsTheRightmostColumns", 1600, 356, Up(1, 800)},
+                                           ScrollCase{"W1600_WrapsToZero", 1600, 356,
+                                                      [] {
+                                                          auto v = Up(1, 800);
+                                                          v.push_back(0);
+                                                          v.push_back(1);
+                                                          return v;
+                                                      }()},
+                                           ScrollCase{"W801_Alternates", 801, 356, {1, 0, 1, 0}},
+                                           ScrollCase{"W800_NeverMoves", 800, 356, {0, 0, 0}},
+                                           ScrollCase{"W500_NeverMoves", 500, 356, {0, 0}},
+                                           ScrollCase{"Taller_ShowsOnlyTheTopRows", 900, 500, {1, 2, 3}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form1Test, AZeroLengthPictureIsEmptyAndTheViewNeverMoves) {
     Create(std::vector<uint8_t>{});
@@ -94,11 +99,18 @@ TEST_P(PictureFailureTest, IsReportedAndTheWindowStillOpensWithTheTimerReady) {
     EXPECT_EQ(Form1->Label1->Caption(), "SourceRect.Left = 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PictureFailureTest,
-    ::testing::Values(LoadFailure{"Missing", std::nullopt, "Cannot open"},
-                      LoadFailure{"NotABitmap", std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}, "not a bitmap"},
-                      LoadFailure{"Truncated", [] { auto v = TestPicture(900, 356); v.resize(1000); return v; }(), "truncated"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, PictureFailureTest,
+                         ::testing::Values(LoadFailure{"Missing", std::nullopt, "Cannot open"},
+                                           LoadFailure{"NotABitmap",
+                                                       std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0},
+                                                       "not a bitmap"},
+                                           LoadFailure{"Truncated",
+                                                       [] {
+                                                           auto v = TestPicture(900, 356);
+                                                           v.resize(1000);
+                                                           return v;
+                                                       }(),
+                                                       "truncated"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,7 +35,9 @@ void PumpFor(int ms) {
 
 // A picture wide enough that the view does not wrap during a test, so the
 // left edge counts the ticks.
-std::vector<uint8_t> WidePicture() { return EncodeBmp24(8000, 356, [](int x, int) { return uint32_t(x) * 2654435761u; }); }
+std::vector<uint8_t> WidePicture() {
+    return EncodeBmp24(8000, 356, [](int x, int) { return uint32_t(x) * 2654435761u; });
+}
 
 class ThreadStressTest : public ::testing::Test {
 protected:

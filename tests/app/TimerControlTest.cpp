@@ -41,13 +41,14 @@ TEST_P(TimerControlTest, ButtonWorksOnTheTimerChosenAtThatMoment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, TimerControlTest,
-    ::testing::Values(
-        SessionCase{"NeitherChosen", {{0, "Button1", false, false}, {0, "Button1", false, false}}},
-        SessionCase{"TimerStartStop", {{1, "STOP", true, false}, {1, "START", false, false}}},
-        SessionCase{"MMTimerStartStop", {{2, "STOP", false, true}, {2, "START", false, false}}},
-        SessionCase{"BothRunThenEachStops",
-                    {{1, "STOP", true, false}, {2, "STOP", true, true}, {2, "START", true, false},
-                     {1, "START", false, false}}}),
+    ::testing::Values(SessionCase{"NeitherChosen", {{0, "Button1", false, false}, {0, "Button1", false, false}}},
+                      SessionCase{"TimerStartStop", {{1, "STOP", true, false}, {1, "START", false, false}}},
+                      SessionCase{"MMTimerStartStop", {{2, "STOP", false, true}, {2, "START", false, false}}},
+                      SessionCase{"BothRunThenEachStops",
+                                  {{1, "STOP", true, false},
+                                   {2, "STOP", true, true},
+                                   {2, "START", true, false},
+                                   {1, "START", false, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form1Test, MMTimerClickedTwiceMakesOneEventAndKillsIt) {
@@ -60,8 +61,8 @@ TEST_F(Form1Test, MMTimerClickedTwiceMakesOneEventAndKillsIt) {
     fake.AdvanceBy(30);
     EXPECT_EQ(Form1->SourceRect.Left, 3) << "three ticks of 10 ms";
     Form1->Button1->Click();
-    EXPECT_EQ(fake.Calls(), (std::vector<TTimeCall>{{"timeSetEvent", {10, 1, TIME_PERIODIC, id}},
-                                                    {"timeKillEvent", {id, 0}}}));
+    EXPECT_EQ(fake.Calls(),
+              (std::vector<TTimeCall>{{"timeSetEvent", {10, 1, TIME_PERIODIC, id}}, {"timeKillEvent", {id, 0}}}));
     fake.AdvanceBy(30);
     EXPECT_EQ(Form1->SourceRect.Left, 3) << "no tick after the stop";
 }
@@ -71,8 +72,8 @@ TEST_F(Form1Test, AFailedEventCreationIsReportedAndTheNextClickLeavesTheTimerRea
     Form1->RadioButton2->SetChecked(true);
     fake.FailNext("timeSetEvent");
     Form1->Button1->Click();
-    EXPECT_EQ(boxes.Entries(), (std::vector<TRecordingMessageBox::TEntry>{
-                                   {"fails to create timer event", "TMMTimer Error", MB_OK}}));
+    EXPECT_EQ(boxes.Entries(),
+              (std::vector<TRecordingMessageBox::TEntry>{{"fails to create timer event", "TMMTimer Error", MB_OK}}));
     EXPECT_EQ(Form1->Button1->Caption(), "STOP");
     EXPECT_TRUE(Form1->MMTimer1->Enabled());
     EXPECT_TRUE(fake.LiveEvents().empty());

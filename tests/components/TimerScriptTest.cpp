@@ -86,13 +86,21 @@ TStep FreeHost() {
     };
 }
 
-TTimeCall Caps(uint64_t result = 0) { return {"timeGetDevCaps", {8, result}}; }
-TTimeCall Begin(uint64_t ms, uint64_t result = 0) { return {"timeBeginPeriod", {ms, result}}; }
-TTimeCall End(uint64_t ms, uint64_t result = 0) { return {"timeEndPeriod", {ms, result}}; }
+TTimeCall Caps(uint64_t result = 0) {
+    return {"timeGetDevCaps", {8, result}};
+}
+TTimeCall Begin(uint64_t ms, uint64_t result = 0) {
+    return {"timeBeginPeriod", {ms, result}};
+}
+TTimeCall End(uint64_t ms, uint64_t result = 0) {
+    return {"timeEndPeriod", {ms, result}};
+}
 TTimeCall SetEvent(uint64_t delay, uint64_t resolution, uint64_t id) {
     return {"timeSetEvent", {delay, resolution, TIME_PERIODIC, id}};
 }
-TTimeCall Kill(uint64_t id, uint64_t result = 0) { return {"timeKillEvent", {id, result}}; }
+TTimeCall Kill(uint64_t id, uint64_t result = 0) {
+    return {"timeKillEvent", {id, result}};
+}
 
 struct TState {
     bool Enabled;
@@ -107,7 +115,7 @@ struct TCase {
     std::vector<TTimeCall> Calls;
     std::vector<std::string> Boxes = {};  // texts, each with the caption "TMMTimer Error" and MB_OK
     std::optional<TState> Final = {};     // none when the script releases the component
-    size_t Ticks = 0;                // OnTimer calls, each with Sender nullptr
+    size_t Ticks = 0;                     // OnTimer calls, each with Sender nullptr
 };
 
 const std::vector<TCase> Cases = {
@@ -125,8 +133,8 @@ const std::vector<TCase> Cases = {
      .Final = TState{false, 5, 1000, 0}},
     {.Name = "DeviceCapsFailureMakesEveryResolutionZero",
      .Script = {FailNext("timeGetDevCaps"), Create(), SetResolution(50), SetResolution(0), Destroy()},
-     .Calls = {Caps(Refused), Begin(5), End(5), Begin(0, Refused), End(0, Refused), Begin(0, Refused),
-               Kill(0, Refused), End(0, Refused)},
+     .Calls = {Caps(Refused), Begin(5), End(5), Begin(0, Refused), End(0, Refused), Begin(0, Refused), Kill(0, Refused),
+               End(0, Refused)},
      .Boxes = {DeviceRange, BadResolution, BadResolution, BadResolution, BadResolution}},
     {.Name = "BeginFailsAtCreationNextEndUsesRefusedValue",
      .Script = {FailNext("timeBeginPeriod"), Create(), SetResolution(20)},
@@ -226,7 +234,9 @@ const std::vector<TCase> Cases = {
      .Ticks = 1},
 };
 
-void PrintTo(const TCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class TimerScript : public testing::TestWithParam<TCase> {};
 

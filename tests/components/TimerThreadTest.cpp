@@ -107,8 +107,8 @@ TEST(TimerThread, IntervalZeroIsRefusedAndReported) {
     EXPECT_EQ(probe.Entries.load(), 0);
     timer->Free();
 
-    EXPECT_EQ(boxes.Entries(), (std::vector<TRecordingMessageBox::TEntry>{
-                                   {"fails to create timer event", "TMMTimer Error", MB_OK}}));
+    EXPECT_EQ(boxes.Entries(),
+              (std::vector<TRecordingMessageBox::TEntry>{{"fails to create timer event", "TMMTimer Error", MB_OK}}));
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ TEST(ComponentTest, OwnerReleasesOwnedComponentsNewestFirst) {
     EXPECT_EQ(b->Owner(), owner);
 
     owner->Free();
-    EXPECT_EQ(log, (TLog{"before owner", "~owner", "before c", "~c", "before b", "~b", "before b1", "~b1",
-                         "before a", "~a"}));
+    EXPECT_EQ(log, (TLog{"before owner", "~owner", "before c", "~c", "before b", "~b", "before b1", "~b1", "before a",
+                         "~a"}));
 }
 
 TEST(ComponentTest, ComponentReleasedFirstLeavesItsOwnerAndIsNotReleasedAgain) {

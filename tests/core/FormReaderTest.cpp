@@ -75,7 +75,9 @@ TEST_F(FormReaderTest, CreatesNestedComponentsOwnedByTheRootAndNestedInTheirBloc
     EXPECT_EQ(root.Panel1->Left(), 10);
     EXPECT_EQ(root.Label1->Left(), 7);
     EXPECT_EQ(root.Label1->Width(), -32768);
-    EXPECT_EQ(root.Label1->Caption(), "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(root.Label1->Caption(),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e");
     EXPECT_TRUE(root.Label1->Enabled());
     EXPECT_FALSE(label2->Enabled());
     EXPECT_EQ(root.Gadget1->Interval(), 4294967295u);
@@ -119,7 +121,8 @@ const TBadCase kBadCases[] = {
     {"object : TTestRoot\nend", "f:1: unexpected ':' (a component name expected)"},
     {"object R: TTestRoot\n  = 5\nend", "f:2: unexpected '=' (a property, 'object' or 'end' expected)"},
     {"object R: TTestRoot\n  object X: TFoo\n  end\nend", "f:2: unknown class 'TFoo'"},
-    {"object R: TTestRoot\n  object X: TTestAbstract\n  end\nend", "f:2: class TTestAbstract cannot be created by name"},
+    {"object R: TTestRoot\n  object X: TTestAbstract\n  end\nend",
+     "f:2: class TTestAbstract cannot be created by name"},
     {"object R: TTestRoot\n\n  object X: TTestControl\n    Foo = 1\n  end\nend",
      "f:4: unknown property 'Foo' of TTestControl"},
     {"object R: TTestRoot\n  Gadget1.Interval = 1\nend", "f:2: unknown property 'Gadget1.Interval' of TTestRoot"},
@@ -130,8 +133,7 @@ const TBadCase kBadCases[] = {
     {"object R: TTestRoot\n  Left = '1'\nend", "f:2: bad value '1' for Left (expected an integer)"},
     {"object R: TTestRoot\n  Left = 99999999999\nend", "f:2: integer 99999999999 out of range for Left"},
     {"object R: TTestRoot\n  Left = -2147483649\nend", "f:2: integer -2147483649 out of range for Left"},
-    {"object R: TTestRoot\n  Tag = 9223372036854775808\nend",
-     "f:2: integer 9223372036854775808 out of range for Tag"},
+    {"object R: TTestRoot\n  Tag = 9223372036854775808\nend", "f:2: integer 9223372036854775808 out of range for Tag"},
     {"object R: TTestRoot\n  Left =\nend", "f:3: bad value 'end' for Left (expected an integer)"},
     {"object R: TTestRoot\n  Left =", "f:2: value for Left expected"},
     {"object R: TTestRoot\n  Left 5\nend", "f:2: unexpected '5' ('=' expected)"},

@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 class BitmapFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        FDir = fs::temp_directory_path() /
-               ("graphics_tests_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        FDir = fs::temp_directory_path() / ("graphics_tests_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(FDir);
     }
     void TearDown() override { fs::remove_all(FDir); }

@@ -8,7 +8,9 @@
 
 namespace {
 
-TBmpImage Decode(const std::vector<uint8_t>& file) { return DecodeBmp(file.data(), file.size()); }
+TBmpImage Decode(const std::vector<uint8_t>& file) {
+    return DecodeBmp(file.data(), file.size());
+}
 
 TEST(BmpDecoder, BottomUpAndTopDownRowsLandTopRowFirst) {
     // Two rows of one 24-bit pixel, each row padded to 4 bytes: stored blue then red.
@@ -20,13 +22,18 @@ TEST(BmpDecoder, BottomUpAndTopDownRowsLandTopRowFirst) {
 
 TEST(BmpDecoder, WidensChannelsByScalingNotShifting) {
     // 16-bit 5-5-5 pixels: full red, blue 1, blue 16, all channels full.
-    TBmpLayout layout{.Width = 4, .Height = 1, .BitCount = 16, .Pixels = {0x00, 0x7C, 0x01, 0x00, 0x10, 0x00, 0xFF, 0x7F}};
-    EXPECT_EQ(Decode(BuildBmp(layout)).Pixels,
-              (std::vector<uint32_t>{0xFFFF0000, 0xFF000008, 0xFF000084, 0xFFFFFFFF}));
+    TBmpLayout layout{
+        .Width = 4, .Height = 1, .BitCount = 16, .Pixels = {0x00, 0x7C, 0x01, 0x00, 0x10, 0x00, 0xFF, 0x7F}};
+    EXPECT_EQ(Decode(BuildBmp(layout)).Pixels, (std::vector<uint32_t>{0xFFFF0000, 0xFF000008, 0xFF000084, 0xFFFFFFFF}));
 
     // 32-bit 10-10-10-2 with alpha narrows 10 bits with rounding: 512 * 255 / 1023 = 127.6 -> 128.
-    TBmpLayout wide{.HeaderSize = 124, .Width = 1, .Height = 1, .BitCount = 32, .Compression = 3,
-                  .Masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, .Pixels = {0x00, 0x00, 0x00, 0x60}};
+    TBmpLayout wide{.HeaderSize = 124,
+                    .Width = 1,
+                    .Height = 1,
+                    .BitCount = 32,
+                    .Compression = 3,
+                    .Masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+                    .Pixels = {0x00, 0x00, 0x00, 0x60}};
     const TBmpImage image = Decode(BuildBmp(wide));
     EXPECT_TRUE(image.HasAlpha);
     EXPECT_EQ(image.Pixels[0], 0x55800000u);  // alpha 1 of 3 -> 85, red 512 -> 128
@@ -39,8 +46,12 @@ TEST(BmpDecoder, AlphaOnlyFromAnAlphaMask) {
     EXPECT_FALSE(image.HasAlpha);
     EXPECT_EQ(image.Pixels[0], 0xFF030201u);
 
-    TBmpLayout withAlpha{.Width = 1, .Height = 1, .BitCount = 32, .Compression = 6,
-                       .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, .Pixels = {1, 2, 3, 0x40}};
+    TBmpLayout withAlpha{.Width = 1,
+                         .Height = 1,
+                         .BitCount = 32,
+                         .Compression = 6,
+                         .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                         .Pixels = {1, 2, 3, 0x40}};
     const TBmpImage alpha = Decode(BuildBmp(withAlpha));
     EXPECT_TRUE(alpha.HasAlpha);
     EXPECT_EQ(alpha.Pixels[0], 0x40030201u);
@@ -48,29 +59,45 @@ TEST(BmpDecoder, AlphaOnlyFromAnAlphaMask) {
 
 TEST(BmpDecoder, IndexedPixelsAndMissingPaletteEntries) {
     // 2-bit pixels 0 1 2 3 against a palette of three colours: index 3 reads opaque black.
-    TBmpLayout layout{.Width = 4, .Height = 1, .BitCount = 2, .ColorsUsed = 3,
-                  .Palette = {0x112233, 0x445566, 0x778899}, .Pixels = {0x1B, 0, 0, 0}};
+    TBmpLayout layout{.Width = 4,
+                      .Height = 1,
+                      .BitCount = 2,
+                      .ColorsUsed = 3,
+                      .Palette = {0x112233, 0x445566, 0x778899},
+                      .Pixels = {0x1B, 0, 0, 0}};
     EXPECT_EQ(Decode(BuildBmp(layout)).Pixels, (std::vector<uint32_t>{0xFF112233, 0xFF445566, 0xFF778899, 0xFF000000}));
 
     // An OS/2 core header with 3-byte palette entries, 1-bit pixels.
-    TBmpLayout core{.HeaderSize = 12, .Width = 3, .Height = 1, .BitCount = 1, .Palette = {0x000000, 0xFFFFFF},
-                  .Pixels = {0xA0, 0, 0, 0}};
+    TBmpLayout core{.HeaderSize = 12,
+                    .Width = 3,
+                    .Height = 1,
+                    .BitCount = 1,
+                    .Palette = {0x000000, 0xFFFFFF},
+                    .Pixels = {0xA0, 0, 0, 0}};
     EXPECT_EQ(Decode(BuildBmp(core)).Pixels, (std::vector<uint32_t>{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}));
 }
 
 TEST(BmpDecoder, RunLengthSkippedPixelsAreOpaqueBlack) {
     // 8-bit RLE, 3 x 2: bottom row "run of 2 of colour 1", end of line; then delta (1,0) on the top
     // row, a run of 1 of colour 2, end of picture.
-    TBmpLayout layout{.Width = 3, .Height = 2, .BitCount = 8, .Compression = 1, .ColorsUsed = 3,
-                  .Palette = {0x000000, 0x0000FF, 0x00FF00},
-                  .Pixels = {2, 1, 0, 0, 0, 2, 1, 0, 1, 2, 0, 1}};
+    TBmpLayout layout{.Width = 3,
+                      .Height = 2,
+                      .BitCount = 8,
+                      .Compression = 1,
+                      .ColorsUsed = 3,
+                      .Palette = {0x000000, 0x0000FF, 0x00FF00},
+                      .Pixels = {2, 1, 0, 0, 0, 2, 1, 0, 1, 2, 0, 1}};
     EXPECT_EQ(Decode(BuildBmp(layout)).Pixels,
               (std::vector<uint32_t>{0xFF000000, 0xFF00FF00, 0xFF000000, 0xFF0000FF, 0xFF0000FF, 0xFF000000}));
 
     // 4-bit RLE: encoded run of 3 alternating colours 1 and 2, then an absolute run 2 1 2.
-    TBmpLayout rle4{.Width = 3, .Height = 2, .BitCount = 4, .Compression = 2, .ColorsUsed = 3,
-                  .Palette = {0x000000, 0x0000FF, 0x00FF00},
-                  .Pixels = {3, 0x12, 0, 0, 0, 3, 0x21, 0x20, 0, 1}};
+    TBmpLayout rle4{.Width = 3,
+                    .Height = 2,
+                    .BitCount = 4,
+                    .Compression = 2,
+                    .ColorsUsed = 3,
+                    .Palette = {0x000000, 0x0000FF, 0x00FF00},
+                    .Pixels = {3, 0x12, 0, 0, 0, 3, 0x21, 0x20, 0, 1}};
     EXPECT_EQ(Decode(BuildBmp(rle4)).Pixels,
               (std::vector<uint32_t>{0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF0000FF}));
 }
@@ -88,8 +115,13 @@ std::vector<uint8_t> With(TBmpLayout layout, void (*change)(TBmpLayout&)) {
 
 std::vector<TRefusal> Refusals() {
     const TBmpLayout ok{.Width = 1, .Height = 1, .Pixels = {0, 0, 0, 0}};
-    const TBmpLayout rle{.Width = 2, .Height = 1, .BitCount = 8, .Compression = 1, .ColorsUsed = 1,
-                       .Palette = {0xFFFFFF}, .Pixels = {2, 0, 0, 1}};
+    const TBmpLayout rle{.Width = 2,
+                         .Height = 1,
+                         .BitCount = 8,
+                         .Compression = 1,
+                         .ColorsUsed = 1,
+                         .Palette = {0xFFFFFF},
+                         .Pixels = {2, 0, 0, 1}};
     std::vector<uint8_t> truncatedHeader = BuildBmp(ok);
     truncatedHeader.resize(30);
     std::vector<uint8_t> badOffset = BuildBmp(ok);
@@ -99,7 +131,13 @@ std::vector<TRefusal> Refusals() {
         {"empty input", {}, EBmpError::TKind::NotBitmap},
         {"ends inside info header", truncatedHeader, EBmpError::TKind::Corrupt},
         {"pixel data offset beyond the file", badOffset, EBmpError::TKind::Corrupt},
-        {"header size 66", With(ok, [](TBmpLayout& s) { s.HeaderSize = 66; s.Pixels.resize(40); }), EBmpError::TKind::Unsupported},
+        {"header size 66",
+         With(ok,
+              [](TBmpLayout& s) {
+                  s.HeaderSize = 66;
+                  s.Pixels.resize(40);
+              }),
+         EBmpError::TKind::Unsupported},
         {"zero width", With(ok, [](TBmpLayout& s) { s.Width = 0; }), EBmpError::TKind::Corrupt},
         {"negative width", With(ok, [](TBmpLayout& s) { s.Width = -1; }), EBmpError::TKind::Corrupt},
         {"zero height", With(ok, [](TBmpLayout& s) { s.Height = 0; }), EBmpError::TKind::Corrupt},
@@ -107,18 +145,64 @@ std::vector<TRefusal> Refusals() {
         {"wider than the cap", With(ok, [](TBmpLayout& s) { s.Width = 16385; }), EBmpError::TKind::Unsupported},
         {"two planes", With(ok, [](TBmpLayout& s) { s.Planes = 2; }), EBmpError::TKind::Corrupt},
         {"3 bits per pixel", With(ok, [](TBmpLayout& s) { s.BitCount = 3; }), EBmpError::TKind::Unsupported},
-        {"64 bits per pixel", With(ok, [](TBmpLayout& s) { s.BitCount = 64; s.Pixels.resize(8); }), EBmpError::TKind::Unsupported},
+        {"64 bits per pixel",
+         With(ok,
+              [](TBmpLayout& s) {
+                  s.BitCount = 64;
+                  s.Pixels.resize(8);
+              }),
+         EBmpError::TKind::Unsupported},
         {"embedded JPEG", With(ok, [](TBmpLayout& s) { s.Compression = 4; }), EBmpError::TKind::Unsupported},
-        {"RLE8 with 4 bits", With(ok, [](TBmpLayout& s) { s.BitCount = 4; s.Compression = 1; }), EBmpError::TKind::Corrupt},
+        {"RLE8 with 4 bits",
+         With(ok,
+              [](TBmpLayout& s) {
+                  s.BitCount = 4;
+                  s.Compression = 1;
+              }),
+         EBmpError::TKind::Corrupt},
         {"pixel data truncated", With(ok, [](TBmpLayout& s) { s.Height = 2; }), EBmpError::TKind::Corrupt},
-        {"mask with gaps", With(ok, [](TBmpLayout& s) { s.BitCount = 32; s.Compression = 3; s.Masks = {0x0F0F, 0, 0}; }), EBmpError::TKind::Corrupt},
-        {"overlapping masks", With(ok, [](TBmpLayout& s) { s.BitCount = 32; s.Compression = 3; s.Masks = {0xFF, 0xFF0, 0}; }), EBmpError::TKind::Corrupt},
-        {"16-bit mask wider than the pixel", With(ok, [](TBmpLayout& s) { s.BitCount = 16; s.Compression = 3; s.Masks = {0x1F0000, 0, 0}; }), EBmpError::TKind::Corrupt},
-        {"RLE run past the row", With(rle, [](TBmpLayout& s) { s.Pixels = {3, 0, 0, 1}; }), EBmpError::TKind::Corrupt},
-        {"RLE absolute run past the row", With(rle, [](TBmpLayout& s) { s.Pixels = {0, 3, 0, 0, 0, 0, 0, 1}; }), EBmpError::TKind::Corrupt},
-        {"RLE pixels after the last row", With(rle, [](TBmpLayout& s) { s.Pixels = {0, 0, 1, 0, 0, 1}; }), EBmpError::TKind::Corrupt},
-        {"RLE delta outside the picture", With(rle, [](TBmpLayout& s) { s.Pixels = {0, 2, 5, 0, 0, 1}; }), EBmpError::TKind::Corrupt},
-        {"RLE without end of picture", With(rle, [](TBmpLayout& s) { s.Pixels = {2, 0}; }), EBmpError::TKind::Corrupt},
+        {"mask with gaps",
+         With(ok,
+              [](TBmpLayout& s) {
+                  s.BitCount = 32;
+                  s.Compression = 3;
+                  s.Masks = {0x0F0F, 0, 0};
+              }),
+         EBmpError::TKind::Corrupt},
+        {"overlapping masks",
+         With(ok,
+              [](TBmpLayout& s) {
+                  s.BitCount = 32;
+                  s.Compression = 3;
+                  s.Masks = {0xFF, 0xFF0, 0};
+              }),
+         EBmpError::TKind::Corrupt},
+        {"16-bit mask wider than the pixel",
+         With(ok,
+              [](TBmpLayout& s) {
+                  s.BitCount = 16;
+                  s.Compression = 3;
+                  s.Masks = {0x1F0000, 0, 0};
+              }),
+         EBmpError::TKind::Corrupt},
+        {"RLE run past the row",
+         With(rle,
+              [](TBmpLayout& s) {
+                  s.Pixels = {3, 0, 0, 1};
+              }),
+         EBmpError::TKind::Corrupt},
+        {"RLE absolute run past the row", With(rle, [](TBmpLayout& s) { s.Pixels = {0, 3, 0, 0, 0, 0, 0, 1}; }),
+         EBmpError::TKind::Corrupt},
+        {"RLE pixels after the last row", With(rle, [](TBmpLayout& s) { s.Pixels = {0, 0, 1, 0, 0, 1}; }),
+         EBmpError::TKind::Corrupt},
+        {"RLE delta outside the picture", With(rle, [](TBmpLayout& s) { s.Pixels = {0, 2, 5, 0, 0, 1}; }),
+         EBmpError::TKind::Corrupt},
+        {"RLE without end of picture",
+         With(rle,
+              [](TBmpLayout& s) {
+                  s.Pixels = {2, 0};
+              }),
+         EBmpError::TKind::Corrupt},
         {"RLE stored top-down", With(rle, [](TBmpLayout& s) { s.Height = -1; }), EBmpError::TKind::Corrupt},
     };
 }
@@ -138,8 +222,13 @@ TEST(BmpDecoder, RefusesBadFilesWithAReason) {
 
 TEST(BmpDecoder, DecodesEveryPrefixOfAFileOrRefusesIt) {
     // Cutting a valid run-length file anywhere must never read past the cut (checked under ASan).
-    TBmpLayout layout{.Width = 3, .Height = 2, .BitCount = 8, .Compression = 1, .ColorsUsed = 2,
-                  .Palette = {0x000000, 0xFFFFFF}, .Pixels = {3, 1, 0, 0, 0, 3, 1, 2, 1, 0, 0, 1}};
+    TBmpLayout layout{.Width = 3,
+                      .Height = 2,
+                      .BitCount = 8,
+                      .Compression = 1,
+                      .ColorsUsed = 2,
+                      .Palette = {0x000000, 0xFFFFFF},
+                      .Pixels = {3, 1, 0, 0, 0, 3, 1, 2, 1, 0, 0, 1}};
     const std::vector<uint8_t> file = BuildBmp(layout);
     ASSERT_EQ(Decode(file).Pixels.size(), 6u);
     for (size_t n = 0; n < file.size(); ++n) {

@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 const fs::path kSuite = BMPSUITE_DIR;
 
 struct TSuiteEntry {
-    std::string File;                 // e.g. "g/pal1.bmp"
-    std::vector<std::string> Refs;    // acceptable reference pictures in html/
+    std::string File;               // e.g. "g/pal1.bmp"
+    std::vector<std::string> Refs;  // acceptable reference pictures in html/
 };
 
 std::vector<TSuiteEntry> Entries(const std::string& folder) {
@@ -60,7 +60,8 @@ std::string Difference(const TBmpImage& ours, const QImage& loaded, int toleranc
             for (int shift = 0; shift < 32; shift += 8)
                 if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) {
                     std::ostringstream at;
-                    at << std::hex << "at " << std::dec << x << "," << y << std::hex << " ours " << a << " reference " << b;
+                    at << std::hex << "at " << std::dec << x << "," << y << std::hex << " ours " << a << " reference "
+                       << b;
                     return at.str();
                 }
         }
@@ -113,7 +114,7 @@ TEST_F(BmpSuite, EveryGoodFileMatchesItsReference) {
 }
 
 TEST_F(BmpSuite, QuestionableFilesDecodeCorrectlyOrAreRefused) {
-    const std::set<std::string> expectedRefusals = {"q/pal1huffmsb.bmp", "q/rgb24jpeg.bmp", "q/rgb24png.bmp",
+    const std::set<std::string> expectedRefusals = {"q/pal1huffmsb.bmp", "q/rgb24jpeg.bmp",  "q/rgb24png.bmp",
                                                     "q/rgb24prof.bmp",   "q/rgb24prof2.bmp", "q/rgba64.bmp"};
     std::set<std::string> refused;
     std::string matched;

@@ -15,35 +15,27 @@ namespace {
 
 std::atomic<int> gTicks{0};
 
-void CountTick(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t)
-{
+void CountTick(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
     ++gTicks;
 }
 
-void ExitAtThirdTick(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t)
-{
-    if (++gTicks == 3)
-        std::exit(7);
+void ExitAtThirdTick(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
+    if (++gTicks == 3) std::exit(7);
 }
 
-void RunThenExit(LPTIMECALLBACK proc)
-{
+void RunThenExit(LPTIMECALLBACK proc) {
     static TWatchdog watchdog;  // outlives the exit handlers' work below
-    for (int i = 0; i < 10; ++i)
-        timeSetEvent(1 + i, 1, proc, 0, TIME_PERIODIC);
-    while (gTicks < 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10; ++i) timeSetEvent(1 + i, 1, proc, 0, TIME_PERIODIC);
+    while (gTicks < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::exit(7);
 }
 
-TEST(ServiceExit, ExitsCleanlyWithLiveEvents)
-{
+TEST(ServiceExit, ExitsCleanlyWithLiveEvents) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunThenExit(CountTick), ::testing::ExitedWithCode(7), "");
 }
 
-TEST(ServiceExit, ExitsCleanlyWhenACallbackCallsExit)
-{
+TEST(ServiceExit, ExitsCleanlyWhenACallbackCallsExit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunThenExit(ExitAtThirdTick), ::testing::ExitedWithCode(7), "");
 }

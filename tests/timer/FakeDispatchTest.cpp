@@ -29,8 +29,7 @@ struct TTraced {
     uint32_t Started = 0;
 };
 
-void Record(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t)
-{
+void Record(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t) {
     auto* traced = reinterpret_cast<TTraced*>(user);
     TTrace& trace = *traced->Trace;
     trace.Order += traced->Name;
@@ -49,8 +48,7 @@ void Record(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t)
 
 class FakeDispatch : public ::testing::Test {
 protected:
-    uint32_t Start(TTraced& traced, uint32_t delayMs)
-    {
+    uint32_t Start(TTraced& traced, uint32_t delayMs) {
         return timeSetEvent(delayMs, 1, Record, reinterpret_cast<uintptr_t>(&traced), TIME_PERIODIC);
     }
 
@@ -58,8 +56,7 @@ protected:
     TTrace Trace{&Fake, "", {}, Fake.Device().NowNs()};
 };
 
-TEST_F(FakeDispatch, TicksFallOnTheStartPlusMultiplesOfThePeriod)
-{
+TEST_F(FakeDispatch, TicksFallOnTheStartPlusMultiplesOfThePeriod) {
     TTraced a{&Trace, 'a'};
     uint32_t id = Start(a, 10);
     Fake.AdvanceBy(9);
@@ -71,8 +68,7 @@ TEST_F(FakeDispatch, TicksFallOnTheStartPlusMultiplesOfThePeriod)
     EXPECT_EQ(Trace.Order, "aaa") << "no tick after the kill";
 }
 
-TEST_F(FakeDispatch, AStallGivesOneTickAndKeepsTheOriginalGrid)
-{
+TEST_F(FakeDispatch, AStallGivesOneTickAndKeepsTheOriginalGrid) {
     TTraced a{&Trace, 'a'};
     Start(a, 10);
     Fake.AdvanceBy(10);  // tick at 10
@@ -84,8 +80,7 @@ TEST_F(FakeDispatch, AStallGivesOneTickAndKeepsTheOriginalGrid)
     EXPECT_EQ(Trace.TimesMs, (std::vector<int64_t>{10, 55, 60, 70, 80})) << "back on the 10 ms grid";
 }
 
-TEST_F(FakeDispatch, DueEventsRunByDeadlineThenByCreationOrder)
-{
+TEST_F(FakeDispatch, DueEventsRunByDeadlineThenByCreationOrder) {
     TTraced a{&Trace, 'a'}, b{&Trace, 'b'}, c{&Trace, 'c'};
     Start(a, 20);
     Start(b, 10);
@@ -100,8 +95,7 @@ TEST_F(FakeDispatch, DueEventsRunByDeadlineThenByCreationOrder)
     EXPECT_EQ(Trace.Order, "bca");
 }
 
-TEST_F(FakeDispatch, ACallbackMayKillItself)
-{
+TEST_F(FakeDispatch, ACallbackMayKillItself) {
     TTraced a{&Trace, 'a'}, b{&Trace, 'b'};
     a.Kill = Start(a, 10);
     Start(b, 10);
@@ -111,8 +105,7 @@ TEST_F(FakeDispatch, ACallbackMayKillItself)
     EXPECT_EQ(Fake.LiveEvents().size(), 1u);
 }
 
-TEST_F(FakeDispatch, AKillFromACallbackStopsAnEventDueInTheSameRound)
-{
+TEST_F(FakeDispatch, AKillFromACallbackStopsAnEventDueInTheSameRound) {
     TTraced a{&Trace, 'a'}, b{&Trace, 'b'};
     Start(a, 10);
     a.Kill = Start(b, 10);
@@ -121,8 +114,7 @@ TEST_F(FakeDispatch, AKillFromACallbackStopsAnEventDueInTheSameRound)
     EXPECT_EQ(Trace.Order, "aaa") << "b was due with a but killed first";
 }
 
-TEST_F(FakeDispatch, AnEventStartedFromACallbackRunsOnItsOwnGrid)
-{
+TEST_F(FakeDispatch, AnEventStartedFromACallbackRunsOnItsOwnGrid) {
     TTraced a{&Trace, 'a'};
     a.StartAnother = true;
     Start(a, 7);
@@ -134,8 +126,7 @@ TEST_F(FakeDispatch, AnEventStartedFromACallbackRunsOnItsOwnGrid)
     EXPECT_EQ(Trace.TimesMs, (std::vector<int64_t>{7, 14, 17, 21, 27}));
 }
 
-TEST_F(FakeDispatch, TickCallsTheCallbackWithItsUserValue)
-{
+TEST_F(FakeDispatch, TickCallsTheCallbackWithItsUserValue) {
     TTraced a{&Trace, 'a'};
     uint32_t id = Start(a, 50);
     EXPECT_TRUE(Fake.Tick(id));

@@ -12,8 +12,7 @@ namespace {
 
 void Ignore(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {}
 
-TEST(FakeService, SetEventAcceptsOnlyDelaysInRangeWithCallbackAndPeriodicKind)
-{
+TEST(FakeService, SetEventAcceptsOnlyDelaysInRangeWithCallbackAndPeriodicKind) {
     TFakeTimeService fake;
     struct TCase {
         uint32_t Delay, Resolution;
@@ -22,13 +21,17 @@ TEST(FakeService, SetEventAcceptsOnlyDelaysInRangeWithCallbackAndPeriodicKind)
         bool Accepted;
     };
     const TCase cases[] = {
-        {0, 1, Ignore, TIME_PERIODIC, false},    {1, 1, Ignore, TIME_PERIODIC, true},
-        {100, 1, Ignore, TIME_PERIODIC, true},   {101, 1, Ignore, TIME_PERIODIC, false},
+        {0, 1, Ignore, TIME_PERIODIC, false},
+        {1, 1, Ignore, TIME_PERIODIC, true},
+        {100, 1, Ignore, TIME_PERIODIC, true},
+        {101, 1, Ignore, TIME_PERIODIC, false},
         {UINT32_MAX, 1, Ignore, TIME_PERIODIC, false},
-        {10, 1, nullptr, TIME_PERIODIC, false},  {10, 1, Ignore, 0, false},
+        {10, 1, nullptr, TIME_PERIODIC, false},
+        {10, 1, Ignore, 0, false},
         {10, 1, Ignore, 2, false},
         // The resolution is a hint and taken as given, even outside the range.
-        {10, 0, Ignore, TIME_PERIODIC, true},    {10, 5000, Ignore, TIME_PERIODIC, true},
+        {10, 0, Ignore, TIME_PERIODIC, true},
+        {10, 5000, Ignore, TIME_PERIODIC, true},
     };
     for (const TCase& c : cases) {
         uint32_t id = timeSetEvent(c.Delay, c.Resolution, c.Proc, 0, c.Kind);
@@ -40,8 +43,7 @@ TEST(FakeService, SetEventAcceptsOnlyDelaysInRangeWithCallbackAndPeriodicKind)
     EXPECT_TRUE(fake.LiveEvents().empty());
 }
 
-TEST(FakeService, GetDevCapsFillsTheRangeOnlyForTheRightRecordSize)
-{
+TEST(FakeService, GetDevCapsFillsTheRangeOnlyForTheRightRecordSize) {
     TFakeTimeService fake({2, 50});
     TIMECAPS caps{77, 77};
     EXPECT_EQ(timeGetDevCaps(&caps, sizeof caps), TIMERR_NOERROR);
@@ -56,8 +58,7 @@ TEST(FakeService, GetDevCapsFillsTheRangeOnlyForTheRightRecordSize)
     EXPECT_EQ(timeGetDevCaps(nullptr, 8), MMSYSERR_INVALPARAM);
 }
 
-TEST(FakeService, PeriodRequestsAreCountedPerValue)
-{
+TEST(FakeService, PeriodRequestsAreCountedPerValue) {
     TFakeTimeService fake;
     EXPECT_EQ(timeBeginPeriod(0), TIMERR_NOCANDO);
     EXPECT_EQ(timeBeginPeriod(101), TIMERR_NOCANDO);
@@ -76,8 +77,7 @@ TEST(FakeService, PeriodRequestsAreCountedPerValue)
     EXPECT_EQ(fake.PeriodRequests(100), 1u);
 }
 
-TEST(FakeService, IdsAreNeverZeroAndNeverReused)
-{
+TEST(FakeService, IdsAreNeverZeroAndNeverReused) {
     TFakeTimeService fake;
     std::set<uint32_t> seen;
     uint32_t keep = timeSetEvent(10, 1, Ignore, 0, TIME_PERIODIC);
@@ -91,8 +91,7 @@ TEST(FakeService, IdsAreNeverZeroAndNeverReused)
     EXPECT_EQ(timeKillEvent(keep), TIMERR_NOERROR);
 }
 
-TEST(FakeService, KillSucceedsOnlyForALiveEvent)
-{
+TEST(FakeService, KillSucceedsOnlyForALiveEvent) {
     TFakeTimeService fake;
     uint32_t id = timeSetEvent(10, 1, Ignore, 0, TIME_PERIODIC);
     EXPECT_EQ(timeKillEvent(0), TIMERR_NOCANDO);
@@ -101,8 +100,7 @@ TEST(FakeService, KillSucceedsOnlyForALiveEvent)
     EXPECT_EQ(timeKillEvent(id), TIMERR_NOCANDO) << "already killed";
 }
 
-TEST(FakeService, LogsEveryCallWithArgumentsAndResult)
-{
+TEST(FakeService, LogsEveryCallWithArgumentsAndResult) {
     TFakeTimeService fake;
     TIMECAPS caps;
     timeGetDevCaps(&caps, 8);
@@ -120,18 +118,22 @@ TEST(FakeService, LogsEveryCallWithArgumentsAndResult)
                                 {"timeKillEvent", {id, 0}},
                                 {"timeKillEvent", {0, TIMERR_NOCANDO}},
                             }));
-    EXPECT_EQ(fake.CallsText(), "timeGetDevCaps(8) -> 0\n"
-                                "timeBeginPeriod(5) -> 0\n"
-                                "timeEndPeriod(7) -> 97\n"
-                                "timeSetEvent(10, 1, 1) -> " + std::to_string(id) + "\n"
-                                "timeKillEvent(" + std::to_string(id) + ") -> 0\n"
-                                "timeKillEvent(0) -> 97\n");
+    EXPECT_EQ(fake.CallsText(),
+              "timeGetDevCaps(8) -> 0\n"
+              "timeBeginPeriod(5) -> 0\n"
+              "timeEndPeriod(7) -> 97\n"
+              "timeSetEvent(10, 1, 1) -> " +
+                  std::to_string(id) +
+                  "\n"
+                  "timeKillEvent(" +
+                  std::to_string(id) +
+                  ") -> 0\n"
+                  "timeKillEvent(0) -> 97\n");
     fake.ClearCalls();
     EXPECT_TRUE(fake.Calls().empty());
 }
 
-TEST(FakeService, FailNextFailsOneCallWithoutActingAndFailAlwaysUntilStopped)
-{
+TEST(FakeService, FailNextFailsOneCallWithoutActingAndFailAlwaysUntilStopped) {
     TFakeTimeService fake;
     TIMECAPS caps{0, 0};
     fake.FailNext("timeGetDevCaps");
@@ -165,8 +167,7 @@ TEST(FakeService, FailNextFailsOneCallWithoutActingAndFailAlwaysUntilStopped)
     EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
 }
 
-TEST(FakeService, InstallingSwapsTheProcessWideServiceAndDestroyingRestoresIt)
-{
+TEST(FakeService, InstallingSwapsTheProcessWideServiceAndDestroyingRestoresIt) {
     TIMECAPS caps{};
     {
         TFakeTimeService outer({1, 100});

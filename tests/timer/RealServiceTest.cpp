@@ -16,10 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 template <class TPredicate>
-void WaitFor(TPredicate done)
-{
-    while (!done())
-        std::this_thread::sleep_for(1ms);
+void WaitFor(TPredicate done) {
+    while (!done()) std::this_thread::sleep_for(1ms);
 }
 
 struct TTickLog {
@@ -30,18 +28,15 @@ struct TTickLog {
     uint32_t Id = 0;
 };
 
-void LogTick(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t)
-{
+void LogTick(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t) {
     auto* log = reinterpret_cast<TTickLog*>(user);
     std::lock_guard lock(log->Lock);
-    if (id != log->Id || msg != 0)
-        ++log->BadArguments;
+    if (id != log->Id || msg != 0) ++log->BadArguments;
     log->Times.push_back(std::chrono::steady_clock::now());
     log->Threads.push_back(std::this_thread::get_id());
 }
 
-TEST(RealService, TicksComeInOrderOnOneServiceThreadAtRoughlyThePeriod)
-{
+TEST(RealService, TicksComeInOrderOnOneServiceThreadAtRoughlyThePeriod) {
     TWatchdog watchdog;
     TTickLog log;
     {
@@ -68,8 +63,7 @@ struct TSlowTick {
     std::atomic<int> Finished{0};
 };
 
-void SlowTick(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t)
-{
+void SlowTick(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     auto* slow = reinterpret_cast<TSlowTick*>(user);
     slow->Inside = true;
     std::this_thread::sleep_for(50ms);
@@ -77,8 +71,7 @@ void SlowTick(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t)
     ++slow->Finished;
 }
 
-TEST(RealService, KillWaitsForTheRunningCallback)
-{
+TEST(RealService, KillWaitsForTheRunningCallback) {
     TWatchdog watchdog;
     TSlowTick slow;
     uint32_t id = timeSetEvent(1, 1, SlowTick, reinterpret_cast<uintptr_t>(&slow), TIME_PERIODIC);
@@ -98,8 +91,7 @@ struct TSelfKill {
     std::atomic<uint32_t> Victim{0};  // killed at the first tick; 0 means the event itself
 };
 
-void KillAtFirstTick(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t)
-{
+void KillAtFirstTick(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     auto* self = reinterpret_cast<TSelfKill*>(user);
     if (self->Ticks++ == 0) {
         uint32_t victim = self->Victim ? self->Victim.load() : id;
@@ -107,8 +99,7 @@ void KillAtFirstTick(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t
     }
 }
 
-TEST(RealService, KillFromTheEventsOwnCallbackReturnsAtOnce)
-{
+TEST(RealService, KillFromTheEventsOwnCallbackReturnsAtOnce) {
     TWatchdog watchdog;
     TSelfKill self;
     ASSERT_NE(timeSetEvent(2, 1, KillAtFirstTick, reinterpret_cast<uintptr_t>(&self), TIME_PERIODIC), 0u);
@@ -118,8 +109,7 @@ TEST(RealService, KillFromTheEventsOwnCallbackReturnsAtOnce)
     EXPECT_EQ(self.Ticks, 1);
 }
 
-TEST(RealService, KillFromAnotherEventsCallbackDoesNotDeadlock)
-{
+TEST(RealService, KillFromAnotherEventsCallbackDoesNotDeadlock) {
     TWatchdog watchdog;
     TSlowTick victimState;
     uint32_t victim = timeSetEvent(1, 1, SlowTick, reinterpret_cast<uintptr_t>(&victimState), TIME_PERIODIC);
@@ -134,13 +124,11 @@ TEST(RealService, KillFromAnotherEventsCallbackDoesNotDeadlock)
     EXPECT_EQ(timeKillEvent(killerId), TIMERR_NOERROR);
 }
 
-void Count(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t)
-{
+void Count(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     ++*reinterpret_cast<std::atomic<int>*>(user);
 }
 
-TEST(RealService, ManyEventsAllTickAndAllAreKilledCleanly)
-{
+TEST(RealService, ManyEventsAllTickAndAllAreKilledCleanly) {
     TWatchdog watchdog;
     constexpr int N = 50;
     std::vector<std::atomic<int>> counts(N);
@@ -151,22 +139,17 @@ TEST(RealService, ManyEventsAllTickAndAllAreKilledCleanly)
     }
     WaitFor([&] {
         for (auto& count : counts)
-            if (count < 2)
-                return false;
+            if (count < 2) return false;
         return true;
     });
-    for (uint32_t id : ids)
-        EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+    for (uint32_t id : ids) EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
     std::vector<int> frozen;
-    for (auto& count : counts)
-        frozen.push_back(count);
+    for (auto& count : counts) frozen.push_back(count);
     std::this_thread::sleep_for(20ms);
-    for (int i = 0; i < N; ++i)
-        EXPECT_EQ(counts[i], frozen[i]) << "event " << i << " ticked after its kill";
+    for (int i = 0; i < N; ++i) EXPECT_EQ(counts[i], frozen[i]) << "event " << i << " ticked after its kill";
 }
 
-TEST(RealService, RefusesDelaysOutsideTheDeviceRange)
-{
+TEST(RealService, RefusesDelaysOutsideTheDeviceRange) {
     std::atomic<int> count{0};
     auto user = reinterpret_cast<uintptr_t>(&count);
     EXPECT_EQ(timeSetEvent(0, 1, Count, user, TIME_PERIODIC), 0u);

@@ -16,11 +16,8 @@ public:
                   std::fprintf(stderr, "watchdog: test hung for %lld s\n", static_cast<long long>(limit.count()));
                   std::abort();
               }
-          })
-    {
-    }
-    ~TWatchdog()
-    {
+          }) {}
+    ~TWatchdog() {
         {
             std::lock_guard lock(FLock);
             FCancelled = true;

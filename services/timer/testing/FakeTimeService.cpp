@@ -7,10 +7,9 @@ namespace {
 
 constexpr int64_t NsPerMs = 1000000;
 
-void CheckOp(std::string_view op)
-{
-    static constexpr std::string_view Known[] = {"timeGetDevCaps", "timeBeginPeriod", "timeEndPeriod",
-                                                 "timeSetEvent", "timeKillEvent"};
+void CheckOp(std::string_view op) {
+    static constexpr std::string_view Known[] = {"timeGetDevCaps", "timeBeginPeriod", "timeEndPeriod", "timeSetEvent",
+                                                 "timeKillEvent"};
     if (std::find(std::begin(Known), std::end(Known), op) == std::end(Known))
         throw std::invalid_argument("unknown timer function: " + std::string(op));
 }
@@ -18,123 +17,100 @@ void CheckOp(std::string_view op)
 }  // namespace
 
 TFakeTimeService::TFakeTimeService(TIMECAPS range)
-    : FDevice(range), FScheduler(FDevice, TPeriodicScheduler::TDispatch::Manual),
-      FPrevious(InstallTimeProvider(this))
-{
-}
+    : FDevice(range),
+      FScheduler(FDevice, TPeriodicScheduler::TDispatch::Manual),
+      FPrevious(InstallTimeProvider(this)) {}
 
-TFakeTimeService::~TFakeTimeService()
-{
+TFakeTimeService::~TFakeTimeService() {
     InstallTimeProvider(FPrevious);
 }
 
-bool TFakeTimeService::TakeFailure(const char* op, MMRESULT& result)
-{
+bool TFakeTimeService::TakeFailure(const char* op, MMRESULT& result) {
     std::lock_guard lock(FLock);
     auto it = FFailures.find(op);
-    if (it == FFailures.end())
-        return false;
+    if (it == FFailures.end()) return false;
     result = it->second.Result;
-    if (!it->second.Always)
-        FFailures.erase(it);
+    if (!it->second.Always) FFailures.erase(it);
     return true;
 }
 
-void TFakeTimeService::Log(const char* op, std::vector<uint64_t> values)
-{
+void TFakeTimeService::Log(const char* op, std::vector<uint64_t> values) {
     std::lock_guard lock(FLock);
     FCalls.push_back({op, std::move(values)});
 }
 
-MMRESULT TFakeTimeService::GetDevCaps(TIMECAPS* caps, uint32_t size)
-{
+MMRESULT TFakeTimeService::GetDevCaps(TIMECAPS* caps, uint32_t size) {
     MMRESULT result;
-    if (!TakeFailure("timeGetDevCaps", result))
-        result = FScheduler.GetDevCaps(caps, size);
+    if (!TakeFailure("timeGetDevCaps", result)) result = FScheduler.GetDevCaps(caps, size);
     Log("timeGetDevCaps", {size, result});
     return result;
 }
 
-MMRESULT TFakeTimeService::BeginPeriod(uint32_t ms)
-{
+MMRESULT TFakeTimeService::BeginPeriod(uint32_t ms) {
     MMRESULT result;
-    if (!TakeFailure("timeBeginPeriod", result))
-        result = FScheduler.BeginPeriod(ms);
+    if (!TakeFailure("timeBeginPeriod", result)) result = FScheduler.BeginPeriod(ms);
     Log("timeBeginPeriod", {ms, result});
     return result;
 }
 
-MMRESULT TFakeTimeService::EndPeriod(uint32_t ms)
-{
+MMRESULT TFakeTimeService::EndPeriod(uint32_t ms) {
     MMRESULT result;
-    if (!TakeFailure("timeEndPeriod", result))
-        result = FScheduler.EndPeriod(ms);
+    if (!TakeFailure("timeEndPeriod", result)) result = FScheduler.EndPeriod(ms);
     Log("timeEndPeriod", {ms, result});
     return result;
 }
 
 uint32_t TFakeTimeService::SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
-                                    uint32_t kind)
-{
+                                    uint32_t kind) {
     MMRESULT ignored;
-    uint32_t id = TakeFailure("timeSetEvent", ignored) ? 0 : FScheduler.SetEvent(delayMs, resolutionMs, proc, user, kind);
+    uint32_t id =
+        TakeFailure("timeSetEvent", ignored) ? 0 : FScheduler.SetEvent(delayMs, resolutionMs, proc, user, kind);
     Log("timeSetEvent", {delayMs, resolutionMs, kind, id});
     return id;
 }
 
-MMRESULT TFakeTimeService::KillEvent(uint32_t id)
-{
+MMRESULT TFakeTimeService::KillEvent(uint32_t id) {
     MMRESULT result;
-    if (!TakeFailure("timeKillEvent", result))
-        result = FScheduler.KillEvent(id);
+    if (!TakeFailure("timeKillEvent", result)) result = FScheduler.KillEvent(id);
     Log("timeKillEvent", {id, result});
     return result;
 }
 
-void TFakeTimeService::FailNext(std::string_view op, MMRESULT result)
-{
+void TFakeTimeService::FailNext(std::string_view op, MMRESULT result) {
     CheckOp(op);
     std::lock_guard lock(FLock);
     FFailures.insert_or_assign(std::string(op), TFailure{result, false});
 }
 
-void TFakeTimeService::FailAlways(std::string_view op, MMRESULT result)
-{
+void TFakeTimeService::FailAlways(std::string_view op, MMRESULT result) {
     CheckOp(op);
     std::lock_guard lock(FLock);
     FFailures.insert_or_assign(std::string(op), TFailure{result, true});
 }
 
-void TFakeTimeService::StopFailing(std::string_view op)
-{
+void TFakeTimeService::StopFailing(std::string_view op) {
     CheckOp(op);
     std::lock_guard lock(FLock);
-    if (auto it = FFailures.find(op); it != FFailures.end())
-        FFailures.erase(it);
+    if (auto it = FFailures.find(op); it != FFailures.end()) FFailures.erase(it);
 }
 
-std::vector<TTimeCall> TFakeTimeService::Calls() const
-{
+std::vector<TTimeCall> TFakeTimeService::Calls() const {
     std::lock_guard lock(FLock);
     return FCalls;
 }
 
-std::string TFakeTimeService::CallsText() const
-{
+std::string TFakeTimeService::CallsText() const {
     std::string text;
-    for (const TTimeCall& call : Calls())
-        text += call.ToString() + "\n";
+    for (const TTimeCall& call : Calls()) text += call.ToString() + "\n";
     return text;
 }
 
-void TFakeTimeService::ClearCalls()
-{
+void TFakeTimeService::ClearCalls() {
     std::lock_guard lock(FLock);
     FCalls.clear();
 }
 
-void TFakeTimeService::AdvanceBy(uint32_t ms)
-{
+void TFakeTimeService::AdvanceBy(uint32_t ms) {
     const int64_t target = FDevice.NowNs() + ms * NsPerMs;
     for (int64_t next = FScheduler.NextDeadlineNs(); next <= target; next = FScheduler.NextDeadlineNs()) {
         FDevice.SetNowNs(std::max(next, FDevice.NowNs()));
@@ -143,21 +119,17 @@ void TFakeTimeService::AdvanceBy(uint32_t ms)
     FDevice.SetNowNs(target);
 }
 
-void TFakeTimeService::StallFor(uint32_t ms)
-{
+void TFakeTimeService::StallFor(uint32_t ms) {
     FDevice.SetNowNs(FDevice.NowNs() + ms * NsPerMs);
 }
 
-void TFakeTimeService::FireDue()
-{
+void TFakeTimeService::FireDue() {
     FScheduler.DispatchDue();
 }
 
-bool TFakeTimeService::Tick(uint32_t id)
-{
+bool TFakeTimeService::Tick(uint32_t id) {
     auto event = FScheduler.FindEvent(id);
-    if (!event)
-        return false;
+    if (!event) return false;
     event->Proc(id, 0, event->User, 0, 0);
     return true;
 }

@@ -1,17 +1,13 @@
 #include "TimeCall.h"
 
-std::string TTimeCall::ToString() const
-{
+std::string TTimeCall::ToString() const {
     std::string text = Op + "(";
-    for (size_t i = 0; i + 1 < Values.size(); ++i)
-        text += (i ? ", " : "") + std::to_string(Values[i]);
+    for (size_t i = 0; i + 1 < Values.size(); ++i) text += (i ? ", " : "") + std::to_string(Values[i]);
     text += ")";
-    if (!Values.empty())
-        text += " -> " + std::to_string(Values.back());
+    if (!Values.empty()) text += " -> " + std::to_string(Values.back());
     return text;
 }
 
-std::ostream& operator<<(std::ostream& out, const TTimeCall& call)
-{
+std::ostream& operator<<(std::ostream& out, const TTimeCall& call) {
     return out << call.ToString();
 }

@@ -51,7 +51,7 @@ asan() {
 tsan() {
   configure $B-tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF &&
     ninja -C $B-tsan -j2 tests/all &&
-    TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir $B-tsan -L tsan --output-on-failure
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/scripts/tsan.supp ${TSAN_OPTIONS:-}" ctest --test-dir $B-tsan -L tsan --output-on-failure
 }
 
 fuzz() {

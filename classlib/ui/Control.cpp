@@ -12,6 +12,7 @@ TControl::~TControl() {
     // finish before the widget goes.
     std::mutex* lock = SyncLock();
     std::unique_lock guard = lock ? std::unique_lock(*lock) : std::unique_lock<std::mutex>();
+    if (TForm* form = ParentForm(); form && form != this) form->ForgetHandOver(this);
     delete widget_;
     widget_ = nullptr;
 }
@@ -44,6 +45,10 @@ void TControl::SetParent(TControl* parent) {
     if (!widget_) return;
     widget_->setParent(parent && parent->widget_ ? parent->widget_ : nullptr);
     if (parent) widget_->setVisible(visible_);
+}
+
+void TControl::HandOver() {
+    if (TForm* form = ParentForm()) form->QueueHandOver(this);
 }
 
 void TControl::SetParentComponent(TComponent* parent) {

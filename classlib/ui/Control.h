@@ -51,8 +51,15 @@ protected:
     void AttachWidget(QWidget* widget);
     // Shows the caption on the widget; called on the UI thread.
     virtual void ApplyCaption() {}
+    // For a change made off the UI thread (under the form's sync lock): asks
+    // the form to call ApplyHandOver on the UI thread, once per change burst.
+    void HandOver();
+    // Shows the handed-over change; runs on the UI thread with the lock held.
+    virtual void ApplyHandOver() {}
 
 private:
+    friend class TForm;
+
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int tabOrder_ = -1;
     bool visible_ = true;

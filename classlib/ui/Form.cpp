@@ -12,6 +12,7 @@
 #include "ClassInfo.h"
 #include "FormReader.h"
 #include "StandardClasses.h"
+#include "UiThread.h"
 
 // The form's top-level widget. The window system may repaint any part of it
 // (when shown, uncovered); drawing done on a paint box is not kept across that,
@@ -19,6 +20,7 @@
 class TFormWindow : public QWidget {
 public:
     explicit TFormWindow(TForm* form) : form_(form) { setAutoFillBackground(true); }
+    TCoalescedPost handOver;
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -26,6 +28,12 @@ protected:
         form_->Closed();
     }
     bool event(QEvent* event) override {
+        handOver.Received();
+        if (event->type() == kHandOverEvent) {
+            handOver.Taken();
+            form_->ApplyHandOvers();
+            return true;
+        }
         if (event->type() == QEvent::WinIdChange && windowHandle() && !filtering_) {
             windowHandle()->installEventFilter(this);
             filtering_ = true;
@@ -142,6 +150,20 @@ void TForm::Show() {
 
 void TForm::Close() {
     Widget()->close();
+}
+
+void TForm::QueueHandOver(TControl* control) {
+    if (std::find(handOvers_.begin(), handOvers_.end(), control) == handOvers_.end()) handOvers_.push_back(control);
+    static_cast<TFormWindow*>(Widget())->handOver.Post(Widget(), kHandOverEvent);
+}
+
+void TForm::ForgetHandOver(TControl* control) { std::erase(handOvers_, control); }
+
+void TForm::ApplyHandOvers() {
+    // All the changes of a tick reach the screen together, in one repaint.
+    std::lock_guard guard(syncLock_);
+    for (TControl* control : handOvers_) control->ApplyHandOver();
+    handOvers_.clear();
 }
 
 void TForm::Closed() {

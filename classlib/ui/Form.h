@@ -1,6 +1,7 @@
 #pragma once
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Colors.h"
 #include "Control.h"
@@ -70,6 +71,12 @@ protected:
 
 private:
     friend class TFormWindow;
+    friend class TControl;
+    // Hand-over of controls' changes made off the UI thread; callers hold
+    // the sync lock.
+    void QueueHandOver(TControl* control);
+    void ForgetHandOver(TControl* control);
+    void ApplyHandOvers();
     void Closed();
     void ApplyFont();
     // Orders the keyboard focus chain by the controls' TabOrder.
@@ -88,4 +95,5 @@ private:
     TNotifyEvent onCreate_;
     TNotifyEvent onDestroy_;
     std::mutex syncLock_;
+    std::vector<TControl*> handOvers_;  // guarded by syncLock_
 };

@@ -2,51 +2,20 @@
 
 #include <QFontMetrics>
 #include <QLabel>
-#include <mutex>
 
 #include "ClassInfo.h"
 #include "MainThread.h"
-#include "UiThread.h"
 
-class TLabelWidget : public QLabel {
-public:
-    explicit TLabelWidget(TLabel* label) : label_(label) {}
-    TCoalescedPost post;
-
-protected:
-    bool event(QEvent* event) override {
-        post.Received();
-        if (event->type() != kApplyCaptionEvent) return QLabel::event(event);
-        post.Taken();
-        label_->ShowPostedCaption();
-        return true;
-    }
-
-private:
-    TLabel* label_;
-};
-
-TLabel::TLabel(TComponent* owner) : TControl(owner) {
-    AttachWidget(new TLabelWidget(this));
-}
+TLabel::TLabel(TComponent* owner) : TControl(owner) { AttachWidget(new QLabel); }
 
 void TLabel::ApplyCaption() {
     if (IsMainThread())
         ShowText(Caption());
     else
-        static_cast<TLabelWidget*>(Widget())->post.Post(Widget(), kApplyCaptionEvent);
+        HandOver();
 }
 
-void TLabel::ShowPostedCaption() {
-    // A handler off the UI thread may be writing the caption right now.
-    std::string text;
-    {
-        std::mutex* lock = SyncLock();
-        std::unique_lock guard = lock ? std::unique_lock(*lock) : std::unique_lock<std::mutex>();
-        text = Caption();
-    }
-    ShowText(text);
-}
+void TLabel::ApplyHandOver() { ShowText(Caption()); }
 
 void TLabel::ShowText(const std::string& text) {
     static_cast<QLabel*>(Widget())->setText(QString::fromStdString(text));

@@ -17,10 +17,9 @@ public:
 
 protected:
     void ApplyCaption() override;
+    void ApplyHandOver() override;
 
 private:
-    friend class TLabelWidget;
-    void ShowPostedCaption();
     void ShowText(const std::string& text);
 
     bool autoSize_ = true;

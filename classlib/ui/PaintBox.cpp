@@ -11,7 +11,6 @@
 #include "Canvas.h"
 #include "ClassInfo.h"
 #include "MainThread.h"
-#include "UiThread.h"
 
 namespace {
 bool Empty(const TRect& r) {
@@ -51,18 +50,8 @@ private:
 class TPaintBoxWidget : public QWidget {
 public:
     explicit TPaintBoxWidget(TPaintBox* box) : box_(box) { setAttribute(Qt::WA_OpaquePaintEvent); }
-    TCoalescedPost post;
 
 protected:
-    bool event(QEvent* event) override {
-        post.Received();
-        if (event->type() == kPresentEvent) {
-            post.Taken();
-            box_->PresentPosted();
-            return true;
-        }
-        return QWidget::event(event);
-    }
     void showEvent(QShowEvent*) override { box_->onScreen_ = true; }
     void hideEvent(QHideEvent*) override { box_->onScreen_ = false; }
     void paintEvent(QPaintEvent* event) override {
@@ -110,16 +99,11 @@ void TPaintBox::Drawn(const TRect& area) {
     if (IsMainThread())
         Widget()->update(ToQRect(area));
     else
-        static_cast<TPaintBoxWidget*>(Widget())->post.Post(Widget(), kPresentEvent);
+        HandOver();
 }
 
-void TPaintBox::PresentPosted() {
-    TRect area;
-    {
-        auto guard = LockOf(SyncLock());
-        area = pending_;
-    }
-    if (!Empty(area)) Widget()->update(ToQRect(area));
+void TPaintBox::ApplyHandOver() {
+    if (!Empty(pending_)) Widget()->update(ToQRect(pending_));
 }
 
 const TClassInfo& TPaintBox::StaticClass() {

@@ -27,11 +27,13 @@ public:
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
+protected:
+    void ApplyHandOver() override;
+
 private:
     friend class TPaintBoxCanvas;
     friend class TPaintBoxWidget;
     void Drawn(const TRect& area);
-    void PresentPosted();
 
     std::unique_ptr<TCanvas> canvas_;
     std::vector<uint32_t> surface_;

@@ -6,9 +6,8 @@
 #include <QObject>
 #include <atomic>
 
-// Event types the controls post to their own widgets.
-inline const QEvent::Type kApplyCaptionEvent = static_cast<QEvent::Type>(QEvent::User + 1);
-inline const QEvent::Type kPresentEvent = static_cast<QEvent::Type>(QEvent::User + 2);
+// The event a form posts to its own window to apply its controls' changes.
+inline const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 
 // Posts `type` to `target` unless one is already on its way. The receiver
 // calls Taken() before it reads the state it applies, so a change made after

@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fontconfig
   xvfb xdotool x11-utils imagemagick
+  libx11-dev                  # the start-up benchmark watches for the window through Xlib
   python3
 )
 

@@ -15,7 +15,8 @@ class QWidget;
 // Threads: the form and its controls belong to the UI thread. A handler raised
 // on the form from another thread holds SyncLock() for its whole run; the UI
 // thread takes the same lock while it paints or releases the controls such a
-// handler touches, and for its own timer ticks.
+// handler touches, and for its own timer ticks. A timer tick must therefore
+// not run a nested event loop (a modal box) while it holds the lock.
 class TForm : public TControl {
 public:
     explicit TForm(TComponent* owner);

@@ -7,6 +7,11 @@
 
 struct TClassInfo;
 
+// Holds `lock` for the guard's life, if there is a lock at all.
+inline std::unique_lock<std::mutex> LockIfAny(std::mutex* lock) {
+    return lock ? std::unique_lock(*lock) : std::unique_lock<std::mutex>();
+}
+
 // A component with an owner. The owner releases the components it still holds,
 // newest first, when it is released; a component released earlier leaves its
 // owner's list first, so nothing is released twice.

@@ -10,10 +10,6 @@ void RaiseNotifyEvent(const TNotifyEvent& event, TObject* sender) {
     std::mutex* lock = nullptr;
     if (!IsMainThread())
         if (auto* component = dynamic_cast<TComponent*>(event.Object)) lock = component->SyncLock();
-    if (lock) {
-        std::lock_guard guard(*lock);
-        event.Code(event.Object, sender);
-    } else {
-        event.Code(event.Object, sender);
-    }
+    auto guard = LockIfAny(lock);
+    event.Code(event.Object, sender);
 }

@@ -10,8 +10,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {}
 TControl::~TControl() {
     // A tick raised off the UI thread may be drawing on this control: let it
     // finish before the widget goes.
-    std::mutex* lock = SyncLock();
-    std::unique_lock guard = lock ? std::unique_lock(*lock) : std::unique_lock<std::mutex>();
+    auto guard = LockIfAny(SyncLock());
     if (TForm* form = ParentForm(); form && form != this) form->ForgetHandOver(this);
     delete widget_;
     widget_ = nullptr;

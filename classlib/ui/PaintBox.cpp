@@ -28,9 +28,6 @@ QRect ToQRect(const TRect& r) {
     return QRect(r.Left, r.Top, r.Width(), r.Height());
 }
 
-std::unique_lock<std::mutex> LockOf(std::mutex* lock) {
-    return lock ? std::unique_lock(*lock) : std::unique_lock<std::mutex>();
-}
 }  // namespace
 
 class TPaintBoxCanvas : public TCanvas {
@@ -58,7 +55,7 @@ protected:
         // Shows what was drawn on the canvas since the area was last shown,
         // and the window's colour everywhere else. The widget paints every
         // pixel itself (opaque), so Qt need not paint the form under it first.
-        auto guard = LockOf(box_->SyncLock());
+        auto guard = LockIfAny(box_->SyncLock());
         const QRect drawn = ToQRect(box_->pending_) & event->rect();
         QPainter painter(this);
         const QBrush background = palette().window();
@@ -86,7 +83,7 @@ TCanvas* TPaintBox::Canvas() {
 
 void TPaintBox::SetBounds(int left, int top, int width, int height) {
     TControl::SetBounds(left, top, width, height);
-    auto guard = LockOf(SyncLock());
+    auto guard = LockIfAny(SyncLock());
     const int w = std::max(0, width), h = std::max(0, height);
     surface_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
     static_cast<TPaintBoxCanvas*>(canvas_.get())->Point(surface_, w, h);

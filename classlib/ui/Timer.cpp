@@ -36,8 +36,7 @@ void TTimer::Update() {
 }
 
 void TTimer::Tick() {
-    std::mutex* lock = SyncLock();
-    std::unique_lock guard = lock ? std::unique_lock(*lock) : std::unique_lock<std::mutex>();
+    auto guard = LockIfAny(SyncLock());
     RaiseNotifyEvent(onTimer_, this);
 }
 

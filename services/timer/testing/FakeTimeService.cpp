@@ -39,25 +39,25 @@ void TFakeTimeService::Log(const char* op, std::vector<uint64_t> values) {
     FCalls.push_back({op, std::move(values)});
 }
 
-MMRESULT TFakeTimeService::GetDevCaps(TIMECAPS* caps, uint32_t size) {
+template <class Call>
+MMRESULT TFakeTimeService::Forward(const char* op, std::vector<uint64_t> args, Call call) {
     MMRESULT result;
-    if (!TakeFailure("timeGetDevCaps", result)) result = FScheduler.GetDevCaps(caps, size);
-    Log("timeGetDevCaps", {size, result});
+    if (!TakeFailure(op, result)) result = call();
+    args.push_back(result);
+    Log(op, std::move(args));
     return result;
+}
+
+MMRESULT TFakeTimeService::GetDevCaps(TIMECAPS* caps, uint32_t size) {
+    return Forward("timeGetDevCaps", {size}, [&] { return FScheduler.GetDevCaps(caps, size); });
 }
 
 MMRESULT TFakeTimeService::BeginPeriod(uint32_t ms) {
-    MMRESULT result;
-    if (!TakeFailure("timeBeginPeriod", result)) result = FScheduler.BeginPeriod(ms);
-    Log("timeBeginPeriod", {ms, result});
-    return result;
+    return Forward("timeBeginPeriod", {ms}, [&] { return FScheduler.BeginPeriod(ms); });
 }
 
 MMRESULT TFakeTimeService::EndPeriod(uint32_t ms) {
-    MMRESULT result;
-    if (!TakeFailure("timeEndPeriod", result)) result = FScheduler.EndPeriod(ms);
-    Log("timeEndPeriod", {ms, result});
-    return result;
+    return Forward("timeEndPeriod", {ms}, [&] { return FScheduler.EndPeriod(ms); });
 }
 
 uint32_t TFakeTimeService::SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
@@ -70,10 +70,7 @@ uint32_t TFakeTimeService::SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPT
 }
 
 MMRESULT TFakeTimeService::KillEvent(uint32_t id) {
-    MMRESULT result;
-    if (!TakeFailure("timeKillEvent", result)) result = FScheduler.KillEvent(id);
-    Log("timeKillEvent", {id, result});
-    return result;
+    return Forward("timeKillEvent", {id}, [&] { return FScheduler.KillEvent(id); });
 }
 
 void TFakeTimeService::FailNext(std::string_view op, MMRESULT result) {

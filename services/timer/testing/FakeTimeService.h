@@ -75,6 +75,9 @@ private:
     // Takes a pending failure of `op`, if any.
     bool TakeFailure(const char* op, MMRESULT& result);
     void Log(const char* op, std::vector<uint64_t> values);
+    // Runs `call` unless `op` is set to fail, and logs `args` with the result.
+    template <class Call>
+    MMRESULT Forward(const char* op, std::vector<uint64_t> args, Call call);
 
     TFakeTimerDevice FDevice;
     TPeriodicScheduler FScheduler;

@@ -107,7 +107,7 @@ std::optional<TTickFigures> MeasureTick(const std::string& bgDir, double seconds
     const TCanvas* picture = Form1->BGBitmap->Canvas();
     std::vector<uint32_t> plain(size_t(kViewWidth) * kViewHeight);
     // A message timer's tick holds the form's lock; so does this one.
-    std::mutex& lock = *Form1->SyncLock();
+    TSyncLock& lock = *Form1->SyncLock();
     int left = 0;
     auto tick = [&] {
         std::lock_guard guard(lock);

@@ -38,11 +38,15 @@ TMMTimer::~TMMTimer() {
 void TMMTimer::SetEnabled(bool Value) {
     if (Value) {
         if (FTimerID != 0) return;
+        FStopRequested.store(false, std::memory_order_release);
         FTimerID = timeSetEvent(FInterval, FResolution, &MMTimerProc, reinterpret_cast<uintptr_t>(this), TIME_PERIODIC);
         if (FTimerID == 0) Report(STimerEventError);
         FEnabled = true;
     } else {
-        // When this returns, no tick of the event runs or will run.
+        // When the kill returns, no tick of the event runs or will run; a tick
+        // blocked on the lock that the caller may hold gives up first.
+        FStopRequested.store(true, std::memory_order_release);
+        WakeNotifyEventWaiters(FOnTimer);
         timeKillEvent(FTimerID);
         FTimerID = 0;
         FEnabled = false;
@@ -62,7 +66,7 @@ void TMMTimer::SetResolution(uint32_t Value) {
 
 void MMTimerProc(uint32_t /*uTimerID*/, uint32_t /*uMsg*/, uintptr_t dwUser, uintptr_t /*dw1*/, uintptr_t /*dw2*/) {
     auto* timer = reinterpret_cast<TMMTimer*>(dwUser);
-    RaiseNotifyEvent(timer->FOnTimer, nullptr);
+    RaiseNotifyEventUnless(timer->FOnTimer, nullptr, timer->FStopRequested);
 }
 
 const TClassInfo& TMMTimer::StaticClass() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,10 @@ private:
     uint32_t FResolution = 0;
     TIMECAPS FTimeCaps{};
     TNotifyEvent FOnTimer;
+    // Set before the event is killed: a tick still waiting for its handler's
+    // sync lock then leaves without running it, so the kill cannot wait on a
+    // tick that waits on the killer.
+    std::atomic<bool> FStopRequested{false};
 };
 
 // The callback handed to the timer service; `dwUser` carries the component.

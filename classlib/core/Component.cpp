@@ -21,6 +21,7 @@ void TComponent::DestroyComponents() {
 
 void TComponent::Free() {
     BeforeDestruction();
+    auto guard = LockIfAny(ReleaseLock());
     delete this;
 }
 
@@ -45,7 +46,7 @@ const std::string& TComponent::ClassName() const {
     return ClassType().Name;
 }
 
-std::mutex* TComponent::SyncLock() {
+TSyncLock* TComponent::SyncLock() {
     return owner_ ? owner_->SyncLock() : nullptr;
 }
 

@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "SyncLock.h"
 #include "Types.h"
 
 struct TClassInfo;
 
 // Holds `lock` for the guard's life, if there is a lock at all.
-inline std::unique_lock<std::mutex> LockIfAny(std::mutex* lock) {
-    return lock ? std::unique_lock(*lock) : std::unique_lock<std::mutex>();
+inline std::unique_lock<TSyncLock> LockIfAny(TSyncLock* lock) {
+    return lock ? std::unique_lock(*lock) : std::unique_lock<TSyncLock>();
 }
 
 // A component with an owner. The owner releases the components it still holds,
@@ -22,7 +23,9 @@ public:
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
 
-    // Releases the component: BeforeDestruction, then delete.
+    // Releases the component: BeforeDestruction, then delete while holding
+    // ReleaseLock(), so that no handler raised off the UI thread is using any
+    // part of it as it goes.
     void Free();
     virtual void BeforeDestruction() {}
 
@@ -46,9 +49,13 @@ public:
     // The lock that serialises handlers raised off the UI thread on this
     // component with the UI thread's work on it. Forms have one; by default a
     // component shares its owner's.
-    virtual std::mutex* SyncLock();
+    virtual TSyncLock* SyncLock();
 
 protected:
+    // The lock Free holds while the component is deleted: none by default;
+    // controls, which handlers off the UI thread draw on, take their owner's.
+    virtual TSyncLock* ReleaseLock() { return nullptr; }
+
     // Releases the owned components, newest first. The destructor does it
     // last; a class whose members its components use calls it first.
     void DestroyComponents();

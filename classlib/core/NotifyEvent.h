@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+
 #include "Types.h"
 
 // An event binding: a handler and the object it is called on. Raising it passes
@@ -29,3 +31,12 @@ TNotifyEvent MakeNotifyEvent(C* object) {
 // that has a sync lock (a form), the handler runs holding that lock, so it never
 // overlaps the UI thread's painting or release of that object's controls.
 void RaiseNotifyEvent(const TNotifyEvent& event, TObject* sender);
+
+// As RaiseNotifyEvent, for a source that may be stopped while its handler
+// waits for the sync lock: off the UI thread the handler is not called once
+// `abandon` reads true, before or while waiting for the lock. Returns whether
+// the handler ran.
+bool RaiseNotifyEventUnless(const TNotifyEvent& event, TObject* sender, const std::atomic<bool>& abandon);
+// Wakes a RaiseNotifyEventUnless on `event` that waits for the lock, so that
+// it looks at its flag again. Set the flag first.
+void WakeNotifyEventWaiters(const TNotifyEvent& event);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "BmpError.h"
@@ -14,9 +15,6 @@
 #include "Exception.h"
 
 namespace {
-
-// No valid file is larger than the biggest 32-bit picture plus room for headers and palette.
-constexpr uint64_t kMaxFileSize = uint64_t{kMaxBmpDimension} * kMaxBmpDimension * 4 + (1u << 20);
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
@@ -36,21 +34,37 @@ public:
     TFileHandle(const TFileHandle&) = delete;
     TFileHandle& operator=(const TFileHandle&) = delete;
     int Fd() const { return FFd; }
+    int Release() { return std::exchange(FFd, -1); }
 
 private:
     int FFd;
 };
 
+// Refuses anything but a regular file before it can block: the open does not wait for a FIFO's
+// writer, and no read happens until the file is known to be regular.
+int OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) CannotOpen(path, std::strerror(errno));
+    TFileHandle file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) CannotOpen(path, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) CannotOpen(path, "not a regular file");
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) CannotOpen(path, std::strerror(errno));
+    return file.Release();
+}
+
 std::vector<uint8_t> ReadLocked(const std::string& path, const std::function<void()>& whileLocked) {
-    TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Fd() < 0) CannotOpen(path, std::strerror(errno));
+    TFileHandle file(OpenRegularFile(path));
     if (::flock(file.Fd(), LOCK_SH | LOCK_NB) != 0)
         CannotOpen(path, errno == EWOULDBLOCK ? "locked by another process" : std::strerror(errno));
     if (whileLocked) whileLocked();
     struct stat st {};
     if (::fstat(file.Fd(), &st) != 0) CannotOpen(path, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) CannotOpen(path, "not a regular file");
-    if (uint64_t(st.st_size) > kMaxFileSize) throw EInvalidGraphic(Quoted(path) + ": file too large for a bitmap");
+    if (uint64_t(st.st_size) > kMaxBmpFileBytes)
+        throw EInvalidGraphic(Quoted(path) + ": file of " + std::to_string(st.st_size) +
+                              " bytes is larger than any bitmap of at most " +
+                              std::to_string(kMaxBmpDecodedBytes >> 20) + " MiB can be (" +
+                              std::to_string(kMaxBmpFileBytes) + " bytes)");
 
     std::vector<uint8_t> bytes(size_t(st.st_size));
     size_t done = 0;

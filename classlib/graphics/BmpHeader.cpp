@@ -89,6 +89,11 @@ void CheckDimensions(TInfoFields& f, TBmpHeader& out) {
     if (f.Width > kMaxBmpDimension || f.Height > kMaxBmpDimension)
         Unsupported(std::to_string(f.Width) + " x " + std::to_string(f.Height) + " pixels is larger than " +
                     std::to_string(kMaxBmpDimension) + " x " + std::to_string(kMaxBmpDimension));
+    const uint64_t decoded = uint64_t(f.Width) * uint64_t(f.Height) * 4;
+    if (decoded > kMaxBmpDecodedBytes)
+        Unsupported(std::to_string(f.Width) + " x " + std::to_string(f.Height) + " pixels decode to " +
+                    std::to_string(decoded >> 20) + " MiB, more than " + std::to_string(kMaxBmpDecodedBytes >> 20) +
+                    " MiB");
     out.Width = int(f.Width);
     out.Height = int(f.Height);
     if (f.Planes != 1) Corrupt(std::to_string(f.Planes) + " colour planes");
@@ -134,6 +139,10 @@ size_t ChooseEncoding(const TInfoFields& f, THeaderKind kind, uint32_t headerSiz
         case kBitfields:
         case kAlphaBitfields:
             if (bits != 16 && bits != 32) Corrupt("bit-field masks with " + depth);
+            // The masks follow a 40-byte header or sit inside one of 52 bytes or more; any other
+            // header (OS/2's, or a size between the known ones) has no place for them.
+            if (kind != THeaderKind::Info)
+                Unsupported("bit-field masks with a " + std::to_string(headerSize) + "-byte info header");
             out.Encoding = TBmpEncoding::Bitfields;
             return headerSize == 40 ? (c == kAlphaBitfields ? 16 : 12) : 0;
         default:

@@ -20,8 +20,13 @@ struct TBmpHeader {
     size_t DataOffset = 0;
 };
 
-// Largest width and height accepted, so that no header can make the decoder allocate without bound.
+// Largest width and height accepted, and largest decoded picture (4 bytes a pixel), so that no
+// header can make the decoder allocate without bound.
 inline constexpr int kMaxBmpDimension = 16384;
+inline constexpr uint64_t kMaxBmpDecodedBytes = uint64_t{256} << 20;
+// Largest file such a picture can take: stored pixels never need more than 4 bytes each, and
+// headers, palette and gaps fit in the megabyte on top.
+inline constexpr uint64_t kMaxBmpFileBytes = kMaxBmpDecodedBytes + (uint64_t{1} << 20);
 
 // Reads and checks the file header, the info header, the bit-field masks and the palette.
 // Throws EBmpError.

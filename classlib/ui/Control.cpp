@@ -7,11 +7,14 @@
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
+// Runs under the owner's sync lock, taken by Free before the derived parts
+// went, so no handler raised off the UI thread sees any part of it go.
 TControl::~TControl() {
-    // A tick raised off the UI thread may be drawing on this control: let it
-    // finish before the widget goes.
-    auto guard = LockIfAny(SyncLock());
     if (TForm* form = ParentForm(); form && form != this) form->ForgetHandOver(this);
+    DestroyWidget();
+}
+
+void TControl::DestroyWidget() {
     delete widget_;
     widget_ = nullptr;
 }

@@ -61,6 +61,11 @@ TForm::~TForm() {
     // Controls use the sync lock while they go, so release them while it exists.
     DestroyComponents();
     if (Application) Application->FormReleased(this);
+    // A handler raised on the form off the UI thread may still be posting to
+    // its window: the window goes once it has finished.
+    std::lock_guard guard(syncLock_);
+    handOvers_.clear();
+    DestroyWidget();
 }
 
 void TForm::InitInheritedComponent(const char* description, const std::string& source) {

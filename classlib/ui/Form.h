@@ -1,5 +1,4 @@
 #pragma once
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,12 +58,15 @@ public:
     // Raises OnDestroy before anything is released.
     void BeforeDestruction() override;
 
-    std::mutex* SyncLock() override { return &syncLock_; }
+    TSyncLock* SyncLock() override { return &syncLock_; }
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
 protected:
+    // The form's own lock lives inside it; its window goes under that lock
+    // in the destructor instead.
+    TSyncLock* ReleaseLock() override { return nullptr; }
     // Builds the form from its description (derived forms call it from their
     // constructor, once their fields exist).
     void InitInheritedComponent(const char* description, const std::string& source);
@@ -95,6 +97,6 @@ private:
     int textHeight_ = 13;
     TNotifyEvent onCreate_;
     TNotifyEvent onDestroy_;
-    std::mutex syncLock_;
+    TSyncLock syncLock_;
     std::vector<TControl*> handOvers_;  // guarded by syncLock_
 };

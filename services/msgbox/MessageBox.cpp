@@ -47,10 +47,14 @@ protected:
     }
 };
 
+void WriteToStderr(const std::string& text, const std::string& caption) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
 int ShowSystemBox(const std::string& text, const std::string& caption, unsigned style) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        WriteToStderr(text, caption);
         return IDOK;
     }
     if (QThread::currentThread() == app->thread())
@@ -61,7 +65,14 @@ int ShowSystemBox(const std::string& text, const std::string& caption, unsigned 
     std::future<int> result = request->Result.get_future();
     gHandedOver.fetch_add(1, std::memory_order_release);
     QCoreApplication::postEvent(host, request);
-    return result.get();
+    try {
+        return result.get();
+    } catch (const std::future_error&) {
+        // The application went away with the request unanswered: the box
+        // counts as dismissed, and its text is not lost.
+        WriteToStderr(text, caption);
+        return IDOK;
+    }
 }
 
 }  // namespace

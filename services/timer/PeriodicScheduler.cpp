@@ -83,6 +83,36 @@ TPeriodicScheduler::THeapEntry TPeriodicScheduler::PopHeap() {
     return top;
 }
 
+TPeriodicScheduler::TEvent* TPeriodicScheduler::LiveEvent(uint32_t id, uint64_t sequence) {
+    auto it = FEvents.find(id);
+    return it != FEvents.end() && it->second.Sequence == sequence ? &it->second : nullptr;
+}
+
+void TPeriodicScheduler::DropDeadEntries() {
+    if (FEvents.empty()) {
+        FHeap.clear();
+        FDeadEntries = 0;
+        return;
+    }
+    // Amortised: a rebuild costs the heap's size and happens only after as
+    // many kills as there are live events.
+    constexpr size_t MinDeadToCompact = 64;
+    if (FDeadEntries < MinDeadToCompact || FDeadEntries <= FEvents.size()) return;
+    std::erase_if(FHeap, [&](const THeapEntry& e) { return !LiveEvent(e.Id, e.Sequence); });
+    std::make_heap(FHeap.begin(), FHeap.end(), Later);
+    FDeadEntries = 0;
+}
+
+size_t TPeriodicScheduler::HeapEntries() {
+    std::lock_guard lock(FLock);
+    return FHeap.size();
+}
+
+void TPeriodicScheduler::PresetLastId(uint32_t id) {
+    std::lock_guard lock(FLock);
+    FLastId = id;
+}
+
 uint32_t TPeriodicScheduler::SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
                                       uint32_t kind) {
     if (!InRange(delayMs) || !proc || kind != TIME_PERIODIC) return 0;
@@ -96,6 +126,7 @@ uint32_t TPeriodicScheduler::SetEvent(uint32_t delayMs, uint32_t resolutionMs, L
         FThreadStarted = pthread_create(&FThread, nullptr, &TPeriodicScheduler::ThreadMain, this) == 0;
         if (!FThreadStarted) {
             FEvents.erase(event.Info.Id);
+            ++FDeadEntries;
             return 0;
         }
     }
@@ -110,12 +141,17 @@ bool TPeriodicScheduler::IsDispatchThread() const {
 
 MMRESULT TPeriodicScheduler::KillEvent(uint32_t id) {
     std::unique_lock lock(FLock);
-    if (FEvents.erase(id) == 0) return TIMERR_NOCANDO;
-    if (FEvents.empty()) FHeap.clear();  // drop the entries of killed events
-    // The event's heap entry stays and is dropped when it comes up. A running
-    // callback of this event is waited for, unless it is the caller itself
-    // (or of a thread that Stop gave up on).
-    if (!IsDispatchThread()) FCallbackDone.wait(lock, [&] { return FRunningId != id || FThreadExited; });
+    auto it = FEvents.find(id);
+    if (it == FEvents.end()) return TIMERR_NOCANDO;
+    const uint64_t sequence = it->second.Sequence;
+    FEvents.erase(it);
+    // The event's heap entry stays until it comes up or the dead ones are
+    // dropped together. A running callback of this event is waited for,
+    // unless it is the caller itself (or of a thread that Stop gave up on).
+    ++FDeadEntries;
+    DropDeadEntries();
+    if (!IsDispatchThread())
+        FCallbackDone.wait(lock, [&] { return FRunningSequence != sequence || FThreadExited; });
     lock.unlock();
     FDevice.Wake();  // let the service thread re-arm for the new earliest deadline
     return TIMERR_NOERROR;
@@ -131,10 +167,13 @@ void TPeriodicScheduler::DispatchDue() {
     FDue.clear();
     while (!FHeap.empty() && FHeap.front().DeadlineNs <= now) {
         THeapEntry entry = PopHeap();
-        auto it = FEvents.find(entry.Id);
-        if (it == FEvents.end()) continue;  // killed
-        TEvent& event = it->second;
-        FDue.push_back({entry.Id, event.Info.Proc, event.Info.User});
+        TEvent* live = LiveEvent(entry.Id, entry.Sequence);
+        if (!live) {  // killed
+            --FDeadEntries;
+            continue;
+        }
+        TEvent& event = *live;
+        FDue.push_back({entry.Id, entry.Sequence, event.Info.Proc, event.Info.User});
         // Next tick: the first grid point after now, however many were missed.
         event.Tick = std::max(event.Tick + 1, (now - event.StartNs) / event.PeriodNs + 1);
         PushHeap({event.StartNs + event.Tick * event.PeriodNs, event.Sequence, entry.Id});
@@ -143,12 +182,12 @@ void TPeriodicScheduler::DispatchDue() {
     for (size_t i = 0; i < FDue.size(); ++i) {
         const TDue due = FDue[i];
         if (FStopping) break;
-        if (!FEvents.contains(due.Id)) continue;  // killed by an earlier callback of this round
-        FRunningId = due.Id;
+        if (!LiveEvent(due.Id, due.Sequence)) continue;  // killed by an earlier callback of this round
+        FRunningSequence = due.Sequence;
         lock.unlock();
         due.Proc(due.Id, 0, due.User, 0, 0);
         lock.lock();
-        FRunningId = 0;
+        FRunningSequence = 0;
         FCallbackDone.notify_all();
     }
     FDispatching = false;
@@ -156,7 +195,10 @@ void TPeriodicScheduler::DispatchDue() {
 
 int64_t TPeriodicScheduler::NextDeadlineNs() {
     std::lock_guard lock(FLock);
-    while (!FHeap.empty() && !FEvents.contains(FHeap.front().Id)) PopHeap();
+    while (!FHeap.empty() && !LiveEvent(FHeap.front().Id, FHeap.front().Sequence)) {
+        PopHeap();
+        --FDeadEntries;
+    }
     return FHeap.empty() ? TTimerDevice::NoDeadline : FHeap.front().DeadlineNs;
 }
 

@@ -63,6 +63,11 @@ public:
     std::vector<TEventInfo> LiveEvents();
     // How many requests for `ms` are outstanding.
     uint32_t PeriodRequests(uint32_t ms);
+    // Entries in the deadline heap, those of killed events included; kept
+    // proportional to the live events.
+    size_t HeapEntries();
+    // Sets the id counter, so a test can make it wrap.
+    void PresetLastId(uint32_t id);
 
     // Stops and joins the service thread; afterwards SetEvent returns 0.
     // Called from the service thread itself (exit from a callback) it only
@@ -85,6 +90,7 @@ private:
     };
     struct TDue {
         uint32_t Id;
+        uint64_t Sequence;
         LPTIMECALLBACK Proc;
         uintptr_t User;
     };
@@ -95,6 +101,11 @@ private:
     uint32_t NextId();
     void PushHeap(const THeapEntry& entry);
     THeapEntry PopHeap();
+    // Whether a heap entry or due tick belongs to a live event: ids can be
+    // reused after the counter wraps, sequences never are.
+    TEvent* LiveEvent(uint32_t id, uint64_t sequence);
+    // Drops the entries of killed events once they outnumber the live ones.
+    void DropDeadEntries();
     bool IsDispatchThread() const;
 
     TTimerDevice& FDevice;
@@ -104,11 +115,12 @@ private:
     std::mutex FLock;
     std::condition_variable FCallbackDone;
     std::unordered_map<uint32_t, TEvent> FEvents;
-    std::vector<THeapEntry> FHeap;          // may hold entries of killed events
+    std::vector<THeapEntry> FHeap;          // one entry per live event, plus FDeadEntries of killed ones
+    size_t FDeadEntries = 0;
     std::map<uint32_t, uint32_t> FPeriods;  // outstanding requests per value
     uint32_t FLastId = 0;
     uint64_t FSequence = 0;
-    uint32_t FRunningId = 0;  // event whose callback runs now, 0 for none
+    uint64_t FRunningSequence = 0;  // event whose callback runs now, 0 for none
     bool FDispatching = false;
     pthread_t FDispatchThread{};
     std::vector<TDue> FDue;  // reused by DispatchDue to avoid allocating per tick

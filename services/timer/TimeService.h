@@ -50,8 +50,9 @@ MMRESULT timeEndPeriod(uint32_t ms);
 // continues on its original grid (no burst of catch-up ticks).
 // `resolutionMs` is accepted as given, any value: the service always aims at
 // the exact deadline. `user` is passed back to every call of `proc`.
-// Returns the event's identifier, never 0 and never reused within the
-// process (a 32-bit counter that skips 0 and any id still live), or 0 when
+// Returns the event's identifier, never 0 and never that of another live
+// event (a 32-bit counter that skips 0 and, once it wraps, any id still
+// live; a killed event's id may then come back), or 0 when
 // `delayMs` lies outside the device's range, `proc` is null, `kind` is not
 // TIME_PERIODIC or the process is exiting. Callbacks may call any function
 // of this API, including timeKillEvent on their own event.

@@ -90,8 +90,8 @@ TEST(ComponentTest, FindComponentSearchesOwnedComponentsByName) {
 TEST(ComponentTest, SyncLockIsSharedFromTheOwner) {
     struct TLocked : TComponent {
         using TComponent::TComponent;
-        std::mutex* SyncLock() override { return &lock; }
-        std::mutex lock;
+        TSyncLock* SyncLock() override { return &lock; }
+        TSyncLock lock;
     };
     TLocked form(nullptr);
     auto* child = new TComponent(&form);

@@ -16,7 +16,7 @@ public:
         Sender = sender;
         ++Calls;
         // Probed from another thread: try_lock on a mutex the caller holds is undefined.
-        std::mutex* lock = SyncLock();
+        TSyncLock* lock = SyncLock();
         std::thread probe([&] {
             LockWasFree = lock->try_lock();
             if (LockWasFree) lock->unlock();

@@ -18,7 +18,7 @@ public:
     explicit TTestRoot(TComponent* owner = nullptr) : TComponent(owner) {}
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
-    std::mutex* SyncLock() override { return &lock_; }
+    TSyncLock* SyncLock() override { return &lock_; }
 
     // Published fields, bound by name when a description is read.
     TTestControl* Panel1 = nullptr;
@@ -50,7 +50,7 @@ public:
     static constexpr int32_t clRed = 255;
 
 private:
-    std::mutex lock_;
+    TSyncLock lock_;
     int32_t left_ = 0;
     int64_t tag_ = 0;
     int32_t color_ = clWindow;

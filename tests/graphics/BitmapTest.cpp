@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "Bitmap.h"
 #include "BmpBuilder.h"
 #include "BmpFile.h"
+#include "BmpHeader.h"
 #include "Exception.h"
 
 namespace {
@@ -104,7 +106,32 @@ TEST_F(BitmapFile, FailuresNameTheFileAndLeaveTheBitmapAsItWas) {
     cut.resize(cut.size() - 2);
     const std::string truncated = Write("cut.bmp", cut);
     ExpectLoadFails(truncated, "\"" + truncated + "\": corrupt or truncated bitmap (pixel data truncated");
+}
+
+TEST_F(BitmapFile, NonRegularFilesAreRefusedWithoutBlocking) {
+    // Opening a FIFO for reading would wait for a writer that never comes.
+    const std::string fifo = (FDir / "fifo.bmp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ExpectLoadFails(fifo, "Cannot open file \"" + fifo + "\": not a regular file");
     ExpectLoadFails(FDir.string(), "not a regular file");
+    ExpectLoadFails("/dev/zero", "Cannot open file \"/dev/zero\": not a regular file");
+}
+
+TEST_F(BitmapFile, FileLargerThanAnyAcceptedPictureIsRefusedUnread) {
+    // A sparse file: its size is what counts, none of it is read.
+    const std::string path = Write("huge.bmp", RedPixelFile());
+    fs::resize_file(path, kMaxBmpFileBytes + 1);
+    ExpectLoadFails(path, "file of " + std::to_string(kMaxBmpFileBytes + 1) + " bytes is larger than any bitmap");
+}
+
+TEST_F(BitmapFile, WidestAcceptedPictureAtViewHeightLoads) {
+    std::vector<uint8_t> row(16384 * 3, 0x80);
+    TBmpLayout layout{.Width = 16384, .Height = 356};
+    for (int y = 0; y < 356; ++y) layout.Pixels.insert(layout.Pixels.end(), row.begin(), row.end());
+    TBitmap bitmap;
+    bitmap.LoadFromFile(Write("wide.bmp", BuildBmp(layout)));
+    EXPECT_EQ(bitmap.Width(), 16384);
+    EXPECT_EQ(bitmap.Canvas()->ScanLine(355)[16383], 0xFF808080u);
 }
 
 TEST_F(BitmapFile, ExclusivelyLockedFileCannotBeOpened) {

@@ -143,6 +143,16 @@ std::vector<TRefusal> Refusals() {
         {"zero height", With(ok, [](TBmpLayout& s) { s.Height = 0; }), EBmpError::TKind::Corrupt},
         {"height INT32_MIN", With(ok, [](TBmpLayout& s) { s.Height = INT32_MIN; }), EBmpError::TKind::Unsupported},
         {"wider than the cap", With(ok, [](TBmpLayout& s) { s.Width = 16385; }), EBmpError::TKind::Unsupported},
+        // A kilobyte of run-length data may declare any size: the decoded size is what is bounded.
+        {"16384 x 16384 decodes to 1 GiB", With(rle, [](TBmpLayout& s) { s.Width = s.Height = 16384; }),
+         EBmpError::TKind::Unsupported},
+        {"one row over 256 MiB",
+         With(rle,
+              [](TBmpLayout& s) {
+                  s.Width = 16384;
+                  s.Height = 4097;
+              }),
+         EBmpError::TKind::Unsupported},
         {"two planes", With(ok, [](TBmpLayout& s) { s.Planes = 2; }), EBmpError::TKind::Corrupt},
         {"3 bits per pixel", With(ok, [](TBmpLayout& s) { s.BitCount = 3; }), EBmpError::TKind::Unsupported},
         {"64 bits per pixel",
@@ -217,6 +227,65 @@ TEST(BmpDecoder, RefusesBadFilesWithAReason) {
             EXPECT_EQ(e.Kind(), r.Kind) << e.Reason();
             EXPECT_FALSE(e.Reason().empty());
         }
+    }
+}
+
+TEST(BmpDecoder, DecodedSizeCapNamesTheSize) {
+    TBmpLayout huge{.Width = 16384, .Height = 16384, .BitCount = 8, .Compression = 1, .Pixels = {0, 1}};
+    try {
+        Decode(BuildBmp(huge));
+        ADD_FAILURE() << "decoded";
+    } catch (const EBmpError& e) {
+        EXPECT_EQ(e.Reason(), "16384 x 16384 pixels decode to 1024 MiB, more than 256 MiB");
+    }
+    // A picture as wide as the cap allows, at the view's height, still decodes.
+    huge.Height = 356;
+    EXPECT_EQ(Decode(BuildBmp(huge)).Pixels.size(), size_t{16384} * 356);
+}
+
+// Bit-field masks live after a 40-byte header or inside one of 52 bytes or more; every other
+// header size with bit-field compression is refused, and no header makes the parser read beyond
+// the header or the file (checked under ASan, also for every prefix of each file).
+TEST(BmpDecoder, BitFieldMasksOnlyWhereTheHeaderHoldsThem) {
+    for (uint32_t compression : {3u, 6u}) {
+        for (uint32_t size = 40; size <= 124; ++size) {
+            SCOPED_TRACE("header " + std::to_string(size) + ", compression " + std::to_string(compression));
+            const TBmpLayout layout{.HeaderSize = size,
+                                    .Width = 1,
+                                    .Height = 1,
+                                    .BitCount = 32,
+                                    .Compression = compression,
+                                    .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                                    .Pixels = {1, 2, 3, 4}};
+            const std::vector<uint8_t> file = BuildBmp(layout);
+            const bool known = size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+            if (known) {
+                // Alpha only where the file has a place for an alpha mask.
+                const bool alpha = size >= 56 || (size == 40 && compression == 6);
+                EXPECT_EQ(Decode(file).Pixels, std::vector<uint32_t>{alpha ? 0x04030201u : 0xFF030201u});
+            } else {
+                EXPECT_THROW(Decode(file), EBmpError);
+            }
+            for (size_t n = 0; n < file.size(); ++n) {
+                std::vector<uint8_t> cut(file.begin(), file.begin() + n);
+                EXPECT_THROW(DecodeBmp(cut.data(), cut.size()), EBmpError) << n;
+            }
+        }
+    }
+}
+
+TEST(BmpDecoder, FuzzFindingsAreRefused) {
+    // A 44-byte header with alpha bit fields whose masks would lie past the file's end.
+    const std::vector<uint8_t> overRead = {
+        0x42, 0x4d, 0x46, 0x7f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46, 0x00, 0x00, 0x00, 0x2c, 0x00,
+        0x00, 0x00, 0x7f, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x06, 0x00,
+        0x00, 0x00, 0x00, 0x7f, 0x00, 0x00, 0x13, 0x0b, 0x00, 0x00, 0x13, 0x0b, 0x00, 0x84, 0xfa, 0x00,
+        0x7b, 0x73, 0x00, 0x8c, 0xff, 0x94, 0x00, 0xff, 0x73, 0x9c, 0x00, 0xff, 0x9c, 0xa5, 0x00};
+    try {
+        Decode(overRead);
+        ADD_FAILURE() << "decoded";
+    } catch (const EBmpError& e) {
+        EXPECT_EQ(e.Reason(), "bit-field masks with a 44-byte info header");
     }
 }
 

@@ -47,7 +47,8 @@ inline std::vector<uint8_t> BuildBmp(const TBmpLayout& s) {
             Put(out, 46, s.ColorsUsed, 4);
         }
     }
-    for (size_t i = 0; i < s.Masks.size(); ++i) Put(out, 14 + 40 + 4 * i, s.Masks[i], 4);
+    for (size_t i = 0; i < s.Masks.size(); ++i)
+        if (masksAfter || 40 + 4 * (i + 1) <= s.HeaderSize) Put(out, 14 + 40 + 4 * i, s.Masks[i], 4);
     for (size_t i = 0; i < s.Palette.size(); ++i) Put(out, paletteAt + i * entry, s.Palette[i], int(entry));
     std::copy(s.Pixels.begin(), s.Pixels.end(), out.begin() + dataAt);
     return out;

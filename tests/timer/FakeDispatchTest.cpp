@@ -136,4 +136,56 @@ TEST_F(FakeDispatch, TickCallsTheCallbackWithItsUserValue) {
     EXPECT_FALSE(Fake.Tick(id));
 }
 
+// After the 32-bit counter wraps, a killed event's id comes back. Neither the
+// killed event's heap entry nor its tick already collected for this round may
+// run the new event twice or the killed one once more.
+TEST_F(FakeDispatch, AReusedIdNeverDoublesTheNewEventNorRevivesTheOld) {
+    TTraced keep{&Trace, 'k'}, x{&Trace, 'x'}, y{&Trace, 'y'};
+    Start(keep, 100);
+    Fake.Scheduler().PresetLastId(0xFFFFFFFE);
+    const uint32_t id = Start(x, 10);
+    ASSERT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+    Fake.Scheduler().PresetLastId(0xFFFFFFFE);
+    ASSERT_EQ(Start(y, 10), id);
+    Fake.AdvanceBy(30);
+    EXPECT_EQ(Trace.Order, "yyy");
+}
+
+struct TReuser {
+    TFakeTimeService* Fake;
+    uint32_t Victim;
+    TTraced* Replacement;
+    uint32_t ReplacementId = 0;
+};
+
+// Kills the victim and starts the replacement under the victim's id.
+void KillAndReuse(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
+    auto* r = reinterpret_cast<TReuser*>(user);
+    if (!r->Victim) return;
+    timeKillEvent(r->Victim);
+    r->Fake->Scheduler().PresetLastId(r->Victim - 1);
+    r->ReplacementId = timeSetEvent(10, 1, Record, reinterpret_cast<uintptr_t>(r->Replacement), TIME_PERIODIC);
+    r->Victim = 0;
+}
+
+TEST_F(FakeDispatch, AKilledEventDueInTheSameRoundStaysDeadWhenItsIdIsReused) {
+    TTraced x{&Trace, 'x'}, y{&Trace, 'y'};
+    TReuser reuser{&Fake, 0, &y};
+    timeSetEvent(10, 1, KillAndReuse, reinterpret_cast<uintptr_t>(&reuser), TIME_PERIODIC);
+    const uint32_t victim = Start(x, 10);  // due with the reuser at 10, after it
+    reuser.Victim = victim;
+    Fake.AdvanceBy(20);
+    ASSERT_EQ(reuser.ReplacementId, victim);
+    EXPECT_EQ(Trace.Order, "y") << "x was killed at 10; y, started then, first ticks at 20";
+}
+
+TEST_F(FakeDispatch, KilledEventsDoNotPileUpInTheHeap) {
+    TTraced a{&Trace, 'a'}, b{&Trace, 'b'};
+    Start(a, 10);
+    for (int i = 0; i < 100000; ++i) timeKillEvent(Start(b, 100));
+    EXPECT_LE(Fake.Scheduler().HeapEntries(), 100u);
+    Fake.AdvanceBy(30);
+    EXPECT_EQ(Trace.Order, "aaa");
+}
+
 }  // namespace

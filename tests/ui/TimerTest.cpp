@@ -11,7 +11,7 @@ struct TickCounter : TComponent {
     int ticks = 0;
     TObject* sender = nullptr;
     bool lockHeld = false;
-    std::mutex* lock = nullptr;
+    TSyncLock* lock = nullptr;
     void OnTick(TObject* s) {
         ++ticks;
         sender = s;

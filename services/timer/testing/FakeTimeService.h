@@ -66,6 +66,7 @@ public:
     std::vector<TPeriodicScheduler::TEventInfo> LiveEvents() { return FScheduler.LiveEvents(); }
     uint32_t PeriodRequests(uint32_t ms) { return FScheduler.PeriodRequests(ms); }
     TFakeTimerDevice& Device() { return FDevice; }
+    TPeriodicScheduler& Scheduler() { return FScheduler; }
 
 private:
     struct TFailure {

@@ -16,14 +16,12 @@ bool TSyncLock::try_lock() {
 }
 
 void TSyncLock::unlock() {
-    bool waiters;
-    {
-        std::lock_guard state(FState);
-        FHeld = false;
-        waiters = FWaiters > 0;
-    }
+    std::lock_guard state(FState);
+    FHeld = false;
     // All, not one: a woken waiter that gives up would not pass the wake on.
-    if (waiters) FChanged.notify_all();
+    // Under FState, so a waiter that then destroys the lock (a form going
+    // away) cannot do so before this call is over.
+    if (FWaiters > 0) FChanged.notify_all();
 }
 
 bool TSyncLock::LockUnless(const std::atomic<bool>& abandon) {
@@ -37,8 +35,8 @@ bool TSyncLock::LockUnless(const std::atomic<bool>& abandon) {
 }
 
 void TSyncLock::WakeWaiters() {
-    // Taking the state lock orders the caller's flag store before any
-    // waiter's next look at it, so no wake is lost.
-    { std::lock_guard state(FState); }
+    // Under FState, so the caller's flag store is ordered before any waiter's
+    // next look at it and no wake is lost.
+    std::lock_guard state(FState);
     FChanged.notify_all();
 }

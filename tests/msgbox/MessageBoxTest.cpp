@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "MessageBox.h"
@@ -72,6 +73,29 @@ TEST(MessageBoxTest, CalledOffTheUiThreadTheBoxRunsOnTheUiThreadAndTheCallerWait
     EXPECT_EQ(seenText, "fails to create timer event");
     EXPECT_TRUE(onUiThread);
     EXPECT_TRUE(callerWaited);
+    EXPECT_EQ(result, IDOK);
+}
+
+TEST(MessageBoxTest, ABoxAskedForWhileTheUiGoesAwayCountsAsDismissed) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "msgbox_tests";
+    char* argv[] = {name, nullptr};
+    std::atomic<bool> asking{false};
+    int result = 0;
+    std::thread caller;
+    testing::internal::CaptureStderr();
+    {
+        QApplication app(argc, argv);
+        caller = std::thread([&] {
+            asking = true;
+            result = MessageBoxA(nullptr, "fails to create timer event", "TMMTimer Error", MB_OK);
+        });
+        while (!asking) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the request is posted, never answered
+    }
+    caller.join();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("TMMTimer Error: fails to create timer event\n"), std::string::npos);
     EXPECT_EQ(result, IDOK);
 }
 

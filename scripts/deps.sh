@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-dejavu-core fontconfig
   xvfb xdotool x11-utils imagemagick
   libx11-dev                  # the start-up benchmark watches for the window through Xlib
+  libxcb1-dev                 # the UI notices a window destroyed from outside (xcb event layout)
   python3
 )
 

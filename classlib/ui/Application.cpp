@@ -7,6 +7,7 @@
 #include "Form.h"
 #include "MessageBox.h"
 #include "StandardClasses.h"
+#include "internal/WindowDestroyFilter.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ TApplication::TApplication() : TComponent(nullptr), title_(ExecutableName()) {}
 TApplication::~TApplication() {
     DestroyComponents();
     app_.reset();
+    destroyFilter_.reset();
 }
 
 void TApplication::Initialize() {
@@ -38,6 +40,8 @@ void TApplication::Initialize() {
     if (app_ || QCoreApplication::instance()) return;
     app_ = std::make_unique<QApplication>(gArgc, gArgv);
     app_->setQuitOnLastWindowClosed(false);
+    destroyFilter_ = std::make_unique<TWindowDestroyFilter>();
+    app_->installNativeEventFilter(destroyFilter_.get());
 }
 
 void TApplication::Created(TForm* form) {
@@ -61,6 +65,7 @@ void TApplication::Run() {
     DestroyComponents();
     mainForm_ = nullptr;
     app_.reset();
+    destroyFilter_.reset();
 }
 
 void TApplication::Terminate() {

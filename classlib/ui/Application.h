@@ -7,6 +7,7 @@
 
 class TForm;
 class QApplication;
+class TWindowDestroyFilter;
 
 // The application object: owns the forms, runs the UI thread's message loop.
 class TApplication : public TComponent {
@@ -50,6 +51,7 @@ private:
     void Created(TForm* form);
 
     std::unique_ptr<QApplication> app_;
+    std::unique_ptr<TWindowDestroyFilter> destroyFilter_;
     TForm* mainForm_ = nullptr;
     std::string title_;
 };

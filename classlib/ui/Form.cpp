@@ -12,7 +12,7 @@
 #include "ClassInfo.h"
 #include "FormReader.h"
 #include "StandardClasses.h"
-#include "UiThread.h"
+#include "internal/UiThread.h"
 
 // The form's top-level widget. The window system may repaint any part of it
 // (when shown, uncovered); drawing done on a paint box is not kept across that,

@@ -139,15 +139,20 @@ def label_width(c):
     return 0 if left is None else right - left + 1
 
 
-def case_missing_bg(c):
+def label_width_with_bg(c):
+    """The label's text width with the picture loaded; the program is then stopped."""
     c.open_main_window(with_bg=True)
     wide = label_width(c)
     c.s.stop_app()
     deadline = time.monotonic() + 5
     while c.s.find_windows('.', timeout=0) and time.monotonic() < deadline:
         time.sleep(0.1)  # the killed program's windows go away asynchronously
+    return wide
 
-    c.s.start_app(c.args.app, None)
+
+def error_box_then_window(c, wide):
+    """An error box comes up before the main window; after Return the window
+    opens with the label still reading the short "Label1" and a blank view."""
     boxes = []
     deadline = time.monotonic() + 20
     while not boxes and time.monotonic() < deadline:
@@ -166,6 +171,12 @@ def case_missing_bg(c):
     expect(0 < narrow < wide * 0.6,
            f'label text {narrow} px wide without BG.bmp, {wide} px with it: expected the short "Label1"')
     expect(mw.is_blank(c.shot(), mw.VIEW, c.origin), 'the view is not blank without a picture')
+
+
+def case_missing_bg(c):
+    wide = label_width_with_bg(c)
+    c.s.start_app(c.args.app, None)
+    error_box_then_window(c, wide)
 
     # The multimedia timer still starts: the caption changes, the empty view stays blank.
     before = c.area(mw.BUTTON)
@@ -211,12 +222,34 @@ def case_both_timers_then_close(c):
     expect(status == 0, f'the program ended with status {status}')
 
 
+def case_fifo_bg(c):
+    """A FIFO named BG.bmp is refused at once, like any picture that cannot be loaded."""
+    wide = label_width_with_bg(c)
+    c.s.start_app(c.args.app, bg_fifo=True)
+    error_box_then_window(c, wide)
+
+
+def case_destroyed_window(c):
+    """The window destroyed without a close request, while the multimedia timer
+    ticks: the program ends as if it had been closed."""
+    c.open_main_window()
+    c.choose(mw.RADIO_MMTIMER)
+    c.click(mw.BUTTON)
+    assert_scrolls(c, settle=0.3)
+    c.s.destroy_window(c.window)
+    status = c.s.wait_app_exit(5)
+    expect(status is not None, 'the program still runs 5 s after its window was destroyed')
+    expect(status == 0, f'the program ended with status {status}')
+
+
 CASES = {
     'startup': case_startup,
     'missing_bg': case_missing_bg,
     'scroll_mmtimer': scroll_case(mw.RADIO_MMTIMER),
     'scroll_timer': scroll_case(mw.RADIO_TIMER),
     'both_timers_then_close': case_both_timers_then_close,
+    'fifo_bg': case_fifo_bg,
+    'destroyed_window': case_destroyed_window,
 }
 
 

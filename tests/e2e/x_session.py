@@ -159,11 +159,14 @@ class XSession:
         self.close()
 
     # The program under test.
-    def start_app(self, app_path, bg_path=None):
+    def start_app(self, app_path, bg_path=None, bg_fifo=False):
         """Starts the program in a fresh folder holding a copy of bg_path as
-        BG.bmp (or no BG.bmp at all when bg_path is None)."""
+        BG.bmp (or no BG.bmp at all when bg_path is None, or a FIFO named
+        BG.bmp that no one ever writes to when bg_fifo is set)."""
         run_dir = tempfile.mkdtemp(prefix='run-', dir=self.workdir)
-        if bg_path:
+        if bg_fifo:
+            os.mkfifo(os.path.join(run_dir, 'BG.bmp'))
+        elif bg_path:
             shutil.copyfile(bg_path, os.path.join(run_dir, 'BG.bmp'))
         self.app_log = open(os.path.join(self.workdir, 'app.log'), 'w+b')
         self.app = subprocess.Popen([os.path.abspath(app_path)], cwd=run_dir, env=self.env,
@@ -229,6 +232,11 @@ class XSession:
 
     def request_close(self, window):
         send_wm_delete(self.display, window)
+
+    def destroy_window(self, window):
+        """Destroys the window outright, with no close request, as a tool or a
+        window manager may."""
+        self.xdotool('windowclose', window)
 
     def screenshot(self):
         ppm = subprocess.run(['import', '-window', 'root', '-depth', '8', 'ppm:-'], env=self.env, capture_output=True,

@@ -1,0 +1,20 @@
+#include "internal/WindowDestroyFilter.h"
+
+#include <xcb/xproto.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+bool TWindowDestroyFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+    const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->internalWinId() != gone) continue;
+        // Closed once the event is handled, not from inside Qt's own dispatch.
+        QTimer::singleShot(0, widget, [widget] { widget->close(); });
+    }
+    return false;
+}

@@ -64,6 +64,15 @@ fuzz() {
     corpus=fuzz/corpus/${name#fuzz_}
     work=$(mktemp -d)
     [[ -d $corpus ]] && cp -r "$corpus/." "$work/"
+    # Every committed input (past crashes among them) runs once first, so a
+    # known crash fails the same way on every run, whatever the seed.
+    if [[ -d $corpus ]] && ! "$exe" -runs=1 "$corpus"/* >"$B-fuzz/$name-replay.log" 2>&1; then
+      tail -n 40 "$B-fuzz/$name-replay.log"
+      echo "--- $name FAILED replaying $corpus (log: $B-fuzz/$name-replay.log)"
+      status=1
+      rm -rf "$work"
+      continue
+    fi
     echo "--- $name for $FUZZ_SECONDS s (corpus: $corpus, $(ls "$work" | wc -l) files)"
     if "$exe" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
          -artifact_prefix="$ROOT/$B-fuzz/$name-" "$work" >"$B-fuzz/$name.log" 2>&1; then

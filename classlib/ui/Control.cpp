@@ -11,10 +11,6 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {}
 // went, so no handler raised off the UI thread sees any part of it go.
 TControl::~TControl() {
     if (TForm* form = ParentForm(); form && form != this) form->ForgetHandOver(this);
-    DestroyWidget();
-}
-
-void TControl::DestroyWidget() {
     delete widget_;
     widget_ = nullptr;
 }

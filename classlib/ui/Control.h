@@ -52,7 +52,6 @@ protected:
     // handler drawing on one off the UI thread finishes first.
     TSyncLock* ReleaseLock() override { return SyncLock(); }
     void AttachWidget(QWidget* widget);
-    void DestroyWidget();
     // Shows the caption on the widget; called on the UI thread.
     virtual void ApplyCaption() {}
     // For a change made off the UI thread (under the form's sync lock): asks

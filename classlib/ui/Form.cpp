@@ -61,11 +61,6 @@ TForm::~TForm() {
     // Controls use the sync lock while they go, so release them while it exists.
     DestroyComponents();
     if (Application) Application->FormReleased(this);
-    // A handler raised on the form off the UI thread may still be posting to
-    // its window: the window goes once it has finished.
-    std::lock_guard guard(syncLock_);
-    handOvers_.clear();
-    DestroyWidget();
 }
 
 void TForm::InitInheritedComponent(const char* description, const std::string& source) {
@@ -89,6 +84,10 @@ void TForm::AfterConstruction() {
 
 void TForm::BeforeDestruction() {
     RaiseNotifyEvent(onDestroy_, this);
+    // A handler raised on the form off the UI thread may still be running;
+    // it finishes before any part of the form goes, its derived part first.
+    // (OnDestroy has stopped what raises such handlers.)
+    std::lock_guard barrier(syncLock_);
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {

@@ -55,7 +55,8 @@ public:
 
     // Raises OnCreate once construction has finished (the creator calls it).
     virtual void AfterConstruction();
-    // Raises OnDestroy before anything is released.
+    // Raises OnDestroy before anything is released, then waits for a handler
+    // raised on the form off the UI thread that is still running.
     void BeforeDestruction() override;
 
     TSyncLock* SyncLock() override { return &syncLock_; }
@@ -64,8 +65,8 @@ public:
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
 protected:
-    // The form's own lock lives inside it; its window goes under that lock
-    // in the destructor instead.
+    // The form's own lock lives inside it: BeforeDestruction waits for the
+    // handlers under it instead.
     TSyncLock* ReleaseLock() override { return nullptr; }
     // Builds the form from its description (derived forms call it from their
     // constructor, once their fields exist).

@@ -7,6 +7,7 @@
 #include "Form.h"
 #include "MessageBox.h"
 #include "StandardClasses.h"
+#include "internal/SystemMessageBox.h"
 #include "internal/WindowDestroyFilter.h"
 
 namespace {
@@ -37,6 +38,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     RegisterStandardClasses();
+    InstallSystemMessageBox();
     if (app_ || QCoreApplication::instance()) return;
     app_ = std::make_unique<QApplication>(gArgc, gArgv);
     app_->setQuitOnLastWindowClosed(false);

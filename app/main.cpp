@@ -1,4 +1,4 @@
-#include "Application.h"
+#include <scrollview/Application.h>
 #include "Unit1.h"
 
 int main() {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Bitmap.h"
-#include "BmpDecoder.h"
+#include <scrollview/Bitmap.h>
+#include <scrollview/BmpDecoder.h>
 
 namespace {
 

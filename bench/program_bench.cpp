@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
+#include <scrollview/Application.h>
 #include "BareView.h"
 #include "BenchStats.h"
 #include "Unit1.h"

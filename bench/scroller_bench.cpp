@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
+#include <scrollview/Application.h>
 #include "BareView.h"
 #include "BenchStats.h"
-#include "Canvas.h"
+#include <scrollview/Canvas.h>
 #include "Unit1.h"
 #ifdef HAVE_X11
 #include "WindowStartup.h"

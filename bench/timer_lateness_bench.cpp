@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "TimeService.h"
+#include <scrollview/TimeService.h>
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "BmpDecoder.h"
-#include "BmpError.h"
+#include <scrollview/BmpDecoder.h>
+#include <scrollview/BmpError.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {

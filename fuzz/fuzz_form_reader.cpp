@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "ClassInfo.h"
-#include "Component.h"
-#include "Exception.h"
-#include "FormReader.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
+#include <scrollview/Exception.h>
+#include <scrollview/FormReader.h>
 
 namespace {
 class TFuzzControl : public TComponent {

@@ -45,7 +45,7 @@ asan() {
   configure $B-asan -DSANITIZE=address,undefined -DBUILD_BENCHMARKS=OFF &&
     ninja -C $B-asan -j2 tests/all &&
     LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0 ${LSAN_OPTIONS:-}" \
-      ctest --test-dir $B-asan -LE e2e --output-on-failure
+      ctest --test-dir $B-asan -LE "e2e|package" --output-on-failure
 }
 
 tsan() {

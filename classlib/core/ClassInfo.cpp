@@ -1,4 +1,4 @@
-#include "ClassInfo.h"
+#include <scrollview/ClassInfo.h>
 
 #include <map>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "Component.h"
+#include <scrollview/Component.h>
 
 #include <algorithm>
 
-#include "ClassInfo.h"
+#include <scrollview/ClassInfo.h>
 
 TComponent::TComponent(TComponent* owner) {
     AttachToOwner(owner);

@@ -1,11 +1,11 @@
-#include "FormReader.h"
+#include <scrollview/FormReader.h>
 
 #include <charconv>
 #include <cstdint>
 
-#include "ClassInfo.h"
-#include "Component.h"
-#include "FormLexer.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
+#include <scrollview/FormLexer.h>
 
 namespace {
 using TKind = TFormToken::TKind;

@@ -1,4 +1,4 @@
-#include "MainThread.h"
+#include <scrollview/MainThread.h>
 
 #include <thread>
 

@@ -1,7 +1,7 @@
-#include "NotifyEvent.h"
+#include <scrollview/NotifyEvent.h>
 
-#include "Component.h"
-#include "MainThread.h"
+#include <scrollview/Component.h>
+#include <scrollview/MainThread.h>
 
 namespace {
 

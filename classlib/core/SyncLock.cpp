@@ -1,4 +1,4 @@
-#include "SyncLock.h"
+#include <scrollview/SyncLock.h>
 
 void TSyncLock::lock() {
     std::unique_lock state(FState);

@@ -1,4 +1,4 @@
-#include "BmpFile.h"
+#include <scrollview/BmpFile.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "BmpError.h"
-#include "BmpHeader.h"
-#include "Exception.h"
+#include <scrollview/BmpError.h>
+#include <scrollview/BmpHeader.h>
+#include <scrollview/Exception.h>
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "BmpHeader.h"
+#include <scrollview/BmpHeader.h>
 
 #include <algorithm>
 #include <string>
 
-#include "BmpChannel.h"
-#include "BmpError.h"
+#include <scrollview/BmpChannel.h>
+#include <scrollview/BmpError.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "BmpRle.h"
+#include <scrollview/BmpRle.h>
 
 #include <string>
 
-#include "BmpError.h"
+#include <scrollview/BmpError.h>
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "BmpRows.h"
+#include <scrollview/BmpRows.h>
 
 #include <string>
 
-#include "BmpChannel.h"
-#include "BmpError.h"
+#include <scrollview/BmpChannel.h>
+#include <scrollview/BmpError.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Canvas.h"
+#include <scrollview/Canvas.h>
 
 #include <algorithm>
 #include <cassert>

@@ -1,12 +1,12 @@
-#include "Application.h"
+#include <scrollview/Application.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <fstream>
 
-#include "Form.h"
-#include "MessageBox.h"
-#include "StandardClasses.h"
+#include <scrollview/Form.h>
+#include <scrollview/MessageBox.h>
+#include <scrollview/StandardClasses.h>
 #include "internal/SystemMessageBox.h"
 #include "internal/WindowDestroyFilter.h"
 

@@ -1,8 +1,8 @@
-#include "Button.h"
+#include <scrollview/Button.h>
 
 #include <QPushButton>
 
-#include "ClassInfo.h"
+#include <scrollview/ClassInfo.h>
 
 TButton::TButton(TComponent* owner) : TControl(owner) {
     auto* button = new QPushButton;

@@ -1,9 +1,9 @@
-#include "Control.h"
+#include <scrollview/Control.h>
 
 #include <QWidget>
 
-#include "ClassInfo.h"
-#include "Form.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Form.h>
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 

@@ -1,4 +1,4 @@
-#include "Form.h"
+#include <scrollview/Form.h>
 
 #include <QCloseEvent>
 #include <QFont>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "Application.h"
-#include "ClassInfo.h"
-#include "FormReader.h"
-#include "StandardClasses.h"
+#include <scrollview/Application.h>
+#include <scrollview/ClassInfo.h>
+#include <scrollview/FormReader.h>
+#include <scrollview/StandardClasses.h>
 #include "internal/UiThread.h"
 
 // The form's top-level widget. The window system may repaint any part of it

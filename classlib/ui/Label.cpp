@@ -1,10 +1,10 @@
-#include "Label.h"
+#include <scrollview/Label.h>
 
 #include <QFontMetrics>
 #include <QLabel>
 
-#include "ClassInfo.h"
-#include "MainThread.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/MainThread.h>
 
 TLabel::TLabel(TComponent* owner) : TControl(owner) { AttachWidget(new QLabel); }
 

@@ -1,4 +1,4 @@
-#include "PaintBox.h"
+#include <scrollview/PaintBox.h>
 
 #include <QImage>
 #include <QPaintEvent>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Canvas.h"
-#include "ClassInfo.h"
-#include "MainThread.h"
+#include <scrollview/Canvas.h>
+#include <scrollview/ClassInfo.h>
+#include <scrollview/MainThread.h>
 
 namespace {
 bool Empty(const TRect& r) {

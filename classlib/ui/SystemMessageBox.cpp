@@ -7,7 +7,7 @@
 #include <future>
 #include <mutex>
 
-#include "MessageBox.h"
+#include <scrollview/MessageBox.h>
 #include "internal/UiThread.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "MessageBox.h"
+#include <scrollview/MessageBox.h>
 
 #include <cstdio>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "MonotonicDevice.h"
+#include <scrollview/MonotonicDevice.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>

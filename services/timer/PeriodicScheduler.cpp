@@ -1,4 +1,4 @@
-#include "PeriodicScheduler.h"
+#include <scrollview/PeriodicScheduler.h>
 
 #include <sched.h>
 #include <sys/prctl.h>

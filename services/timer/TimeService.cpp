@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "MonotonicDevice.h"
-#include "PeriodicScheduler.h"
-#include "TimeProvider.h"
+#include <scrollview/MonotonicDevice.h>
+#include <scrollview/PeriodicScheduler.h>
+#include <scrollview/TimeProvider.h>
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "Application.h"
+#include <scrollview/Application.h>
 #include "BmpWriter.h"
 #include "FakeTimeService.h"
 #include "RecordingMessageBox.h"

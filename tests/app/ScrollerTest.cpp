@@ -1,4 +1,4 @@
-#include "Canvas.h"
+#include <scrollview/Canvas.h>
 #include "Form1Fixture.h"
 
 namespace {

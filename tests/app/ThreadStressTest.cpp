@@ -8,10 +8,10 @@
 #include <chrono>
 #include <thread>
 
-#include "Application.h"
+#include <scrollview/Application.h>
 #include "BmpWriter.h"
 #include "Form1Fixture.h"
-#include "MainThread.h"
+#include <scrollview/MainThread.h>
 
 namespace {
 

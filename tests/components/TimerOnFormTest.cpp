@@ -9,10 +9,10 @@
 #include <functional>
 #include <thread>
 
-#include "Application.h"
-#include "Form.h"
-#include "TMMTimerUnit.h"
-#include "Timer.h"
+#include <scrollview/Application.h>
+#include <scrollview/Form.h>
+#include <scrollview/TMMTimerUnit.h>
+#include <scrollview/Timer.h>
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "FakeTimeService.h"
 #include "RecordingMessageBox.h"
-#include "TMMTimerUnit.h"
+#include <scrollview/TMMTimerUnit.h>
 #include "TimerHost.h"
 
 // Readable failure output for the recorded boxes.

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "FakeTimeService.h"
-#include "FormReader.h"
+#include <scrollview/FormReader.h>
 #include "RecordingMessageBox.h"
-#include "TMMTimerUnit.h"
+#include <scrollview/TMMTimerUnit.h>
 #include "TimerHost.h"
 
 namespace {

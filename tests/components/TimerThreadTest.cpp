@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "RecordingMessageBox.h"
-#include "TMMTimerUnit.h"
+#include <scrollview/TMMTimerUnit.h>
 #include "Watchdog.h"
 
 using namespace std::chrono_literals;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Component.h"
+#include <scrollview/Component.h>
 
 namespace {
 using TLog = std::vector<std::string>;

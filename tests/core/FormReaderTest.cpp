@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Exception.h"
-#include "FormReader.h"
+#include <scrollview/Exception.h>
+#include <scrollview/FormReader.h>
 #include "TestClasses.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "FormReader.h"
+#include <scrollview/FormReader.h>
 #include "TestClasses.h"
 
 namespace {

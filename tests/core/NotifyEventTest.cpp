@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "MainThread.h"
-#include "NotifyEvent.h"
+#include <scrollview/MainThread.h>
+#include <scrollview/NotifyEvent.h>
 #include "TestClasses.h"
 
 namespace {

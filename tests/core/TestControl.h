@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ClassInfo.h"
-#include "Component.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
 
 // A visual component: it keeps the parent its description nests it in.
 class TTestControl : public TComponent {

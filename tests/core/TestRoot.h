@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "ClassInfo.h"
-#include "Component.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
 
 class TTestControl;
 class TTestGadget;

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "Bitmap.h"
+#include <scrollview/Bitmap.h>
 #include "BmpBuilder.h"
-#include "BmpFile.h"
-#include "BmpHeader.h"
-#include "Exception.h"
+#include <scrollview/BmpFile.h>
+#include <scrollview/BmpHeader.h>
+#include <scrollview/Exception.h>
 
 namespace {
 

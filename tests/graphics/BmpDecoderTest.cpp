@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "BmpBuilder.h"
-#include "BmpDecoder.h"
-#include "BmpError.h"
+#include <scrollview/BmpDecoder.h>
+#include <scrollview/BmpError.h>
 
 namespace {
 

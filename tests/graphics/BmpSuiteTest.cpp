@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "BmpFile.h"
-#include "Exception.h"
+#include <scrollview/BmpFile.h>
+#include <scrollview/Exception.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "Canvas.h"
+#include <scrollview/Canvas.h>
 
 namespace {
 

@@ -2,7 +2,7 @@
 // recorder that replaces it and restores it.
 #include <gtest/gtest.h>
 
-#include "MessageBox.h"
+#include <scrollview/MessageBox.h>
 #include "RecordingMessageBox.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Application.h"
+#include <scrollview/Application.h>
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "TimeService.h"
+#include <scrollview/TimeService.h>
 #include "Watchdog.h"
 
 namespace {

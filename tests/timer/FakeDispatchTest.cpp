@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FakeTimeService.h"
-#include "TimeService.h"
+#include <scrollview/TimeService.h>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "FakeTimeService.h"
-#include "TimeService.h"
+#include <scrollview/TimeService.h>
 
 namespace {
 

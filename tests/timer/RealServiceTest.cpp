@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "TimeService.h"
+#include <scrollview/TimeService.h>
 #include "Watchdog.h"
 
 namespace {

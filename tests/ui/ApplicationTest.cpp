@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "ClassInfo.h"
-#include "Form.h"
+#include <scrollview/Application.h>
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Form.h>
 #include "RecordingMessageBox.h"
 #include "UiFixture.h"
 

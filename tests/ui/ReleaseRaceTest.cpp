@@ -4,10 +4,10 @@
 #include <atomic>
 #include <thread>
 
-#include "Bitmap.h"
-#include "Canvas.h"
-#include "NotifyEvent.h"
-#include "PaintBox.h"
+#include <scrollview/Bitmap.h>
+#include <scrollview/Canvas.h>
+#include <scrollview/NotifyEvent.h>
+#include <scrollview/PaintBox.h>
 #include "UiFixture.h"
 
 namespace {

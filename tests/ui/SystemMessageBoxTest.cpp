@@ -12,8 +12,8 @@
 #include <chrono>
 #include <thread>
 
-#include "Application.h"
-#include "MessageBox.h"
+#include <scrollview/Application.h>
+#include <scrollview/MessageBox.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QElapsedTimer>
 #include <thread>
 
-#include "Timer.h"
+#include <scrollview/Timer.h>
 #include "UiFixture.h"
 
 namespace {

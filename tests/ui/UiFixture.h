@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <functional>
 
-#include "Application.h"
-#include "Form.h"
+#include <scrollview/Application.h>
+#include <scrollview/Form.h>
 
 class UiTest : public ::testing::Test {
 protected:

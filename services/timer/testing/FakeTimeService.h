@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "FakeTimerDevice.h"
-#include "PeriodicScheduler.h"
+#include <scrollview/PeriodicScheduler.h>
 #include "TimeCall.h"
-#include "TimeProvider.h"
+#include <scrollview/TimeProvider.h>
 
 class TFakeTimeService final : public TTimeProvider {
 public:

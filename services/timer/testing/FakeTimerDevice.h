@@ -3,7 +3,7 @@
 // scheduler in manual dispatch: WaitUntil never blocks.
 #include <atomic>
 
-#include "TimerDevice.h"
+#include <scrollview/TimerDevice.h>
 
 class TFakeTimerDevice final : public TTimerDevice {
 public:

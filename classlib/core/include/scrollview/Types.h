@@ -1,0 +1,7 @@
+#pragma once
+
+// Root of every class of the library; deleting through a base pointer is safe.
+class TObject {
+public:
+    virtual ~TObject() = default;
+};

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,15 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
+// A relative name is looked up in the current folder, which the message names.
 [[noreturn]] void CannotOpen(const std::string& path, const std::string& why) {
-    throw EInvalidGraphic("Cannot open file " + Quoted(path) + ": " + why);
+    std::string where;
+    if (!path.empty() && path[0] != '/') {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        if (!error) where = " in " + folder.string();
+    }
+    throw EInvalidGraphic("Cannot open file " + Quoted(path) + where + ": " + why);
 }
 
 // Closes the descriptor (which also drops its lock) on every way out.

@@ -108,6 +108,13 @@ TEST_F(BitmapFile, FailuresNameTheFileAndLeaveTheBitmapAsItWas) {
     ExpectLoadFails(truncated, "\"" + truncated + "\": corrupt or truncated bitmap (pixel data truncated");
 }
 
+TEST_F(BitmapFile, ARelativeNameThatCannotBeOpenedNamesTheFolderItWasLookedUpIn) {
+    const fs::path before = fs::current_path();
+    fs::current_path(FDir);
+    ExpectLoadFails("BG.bmp", "Cannot open file \"BG.bmp\" in " + FDir.string() + ": No such file or directory");
+    fs::current_path(before);
+}
+
 TEST_F(BitmapFile, NonRegularFilesAreRefusedWithoutBlocking) {
     // Opening a FIFO for reading would wait for a writer that never comes.
     const std::string fifo = (FDir / "fifo.bmp").string();

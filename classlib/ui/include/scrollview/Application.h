@@ -16,7 +16,8 @@ public:
     ~TApplication() override;
 
     // Starts the window system (Qt's platform is chosen the usual way, e.g.
-    // QT_QPA_PLATFORM=offscreen for tests).
+    // QT_QPA_PLATFORM=offscreen for tests). With no reachable X display it
+    // says so in one line on stderr and ends the program with status 1.
     void Initialize();
 
     // Creates a form owned by the application and stores it in `reference`

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The program for a desktop: the executable, its picture in its own data
 # folder, a desktop entry that starts it there (it reads BG.bmp from its
 # current folder) and an icon. All in the install component Program.

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <scrollview/Bitmap.h>
 #include <scrollview/Button.h>
 #include <scrollview/Form.h>
 #include <scrollview/Label.h>
 #include <scrollview/PaintBox.h>
-#include <scrollview/Rect.h>
 #include <scrollview/RadioButton.h>
+#include <scrollview/Rect.h>
 #include <scrollview/TMMTimerUnit.h>
 #include <scrollview/Timer.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/Application.h>
 #include "Unit1.h"
 

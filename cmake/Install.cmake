@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the timer service, the message box interface, the class library
 # core and TMMTimer as the package ScrollViewTimer, in the install component
 # ScrollViewTimer:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # `cpack -G DEB` in the build folder makes a Debian package of everything
 # installed: the program (with the program build) and the library.
 set(CPACK_PACKAGE_NAME scrollview)

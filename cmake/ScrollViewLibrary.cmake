@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # scrollview_library(<target> OUTPUT <file name> SOURCES <source>...)
 #
 # A library of this project. Its public headers live in include/scrollview/

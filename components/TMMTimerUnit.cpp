@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/TMMTimerUnit.h>
 
 #include <scrollview/ClassInfo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMMTimer in a console program: a component owns the timer and counts its
 // ticks, which arrive on the timer service's thread. No UI, no Qt.
 #include <scrollview/TMMTimerUnit.h>

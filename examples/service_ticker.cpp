@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bare timer service: a 5 ms periodic event counts 20 ticks on the
 // service's own thread, then is killed. No UI, no Qt, only the five functions.
 #include <scrollview/TimeService.h>

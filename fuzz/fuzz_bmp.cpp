@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the BMP decoder: it must refuse them or decode them whole, never
 // crash, hang, read outside the input or allocate beyond the picture size cap.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary text to the form reader: it must either build a tree or raise
 // EReadError, never crash, hang, leak or recurse without bound.
 #include <cstddef>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test: the plain build, an address+undefined sanitizer
 # build, a thread sanitizer build (tests labelled tsan), a clang fuzz build
 # (each fuzz target for FUZZ_SECONDS on a copy of its corpus) and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/ClassInfo.h>
 
 #include <map>

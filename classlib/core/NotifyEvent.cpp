@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/NotifyEvent.h>
 
 #include <scrollview/Component.h>

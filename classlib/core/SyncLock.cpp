@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/SyncLock.h>
 
 void TSyncLock::lock() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/BmpDecoder.h>
 
 #include <scrollview/BmpHeader.h>

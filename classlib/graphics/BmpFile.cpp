@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/BmpFile.h>
 
 #include <fcntl.h>
@@ -69,10 +70,9 @@ std::vector<uint8_t> ReadLocked(const std::string& path, const std::function<voi
     struct stat st {};
     if (::fstat(file.Fd(), &st) != 0) CannotOpen(path, std::strerror(errno));
     if (uint64_t(st.st_size) > kMaxBmpFileBytes)
-        throw EInvalidGraphic(Quoted(path) + ": file of " + std::to_string(st.st_size) +
-                              " bytes is larger than any bitmap of at most " +
-                              std::to_string(kMaxBmpDecodedBytes >> 20) + " MiB can be (" +
-                              std::to_string(kMaxBmpFileBytes) + " bytes)");
+        throw EInvalidGraphic(
+            Quoted(path) + ": file of " + std::to_string(st.st_size) + " bytes is larger than any bitmap of at most " +
+            std::to_string(kMaxBmpDecodedBytes >> 20) + " MiB can be (" + std::to_string(kMaxBmpFileBytes) + " bytes)");
 
     std::vector<uint8_t> bytes(size_t(st.st_size));
     size_t done = 0;

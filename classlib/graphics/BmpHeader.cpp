@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/BmpHeader.h>
 
 #include <algorithm>

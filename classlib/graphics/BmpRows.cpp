@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/BmpRows.h>
 
 #include <string>

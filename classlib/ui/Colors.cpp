@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/Colors.h>
 
 uint32_t ColorToRgb(TColor color) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/Form.h>
 
 #include <QCloseEvent>
@@ -162,7 +163,9 @@ void TForm::QueueHandOver(TControl* control) {
     static_cast<TFormWindow*>(Widget())->handOver.Post(Widget(), kHandOverEvent);
 }
 
-void TForm::ForgetHandOver(TControl* control) { std::erase(handOvers_, control); }
+void TForm::ForgetHandOver(TControl* control) {
+    std::erase(handOvers_, control);
+}
 
 void TForm::ApplyHandOvers() {
     // All the changes of a tick reach the screen together, in one repaint.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/Label.h>
 
 #include <QFontMetrics>
@@ -6,7 +7,9 @@
 #include <scrollview/ClassInfo.h>
 #include <scrollview/MainThread.h>
 
-TLabel::TLabel(TComponent* owner) : TControl(owner) { AttachWidget(new QLabel); }
+TLabel::TLabel(TComponent* owner) : TControl(owner) {
+    AttachWidget(new QLabel);
+}
 
 void TLabel::ApplyCaption() {
     if (IsMainThread())
@@ -15,7 +18,9 @@ void TLabel::ApplyCaption() {
         HandOver();
 }
 
-void TLabel::ApplyHandOver() { ShowText(Caption()); }
+void TLabel::ApplyHandOver() {
+    ShowText(Caption());
+}
 
 void TLabel::ShowText(const std::string& text) {
     static_cast<QLabel*>(Widget())->setText(QString::fromStdString(text));

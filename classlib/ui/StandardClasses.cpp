@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/StandardClasses.h>
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "internal/SystemMessageBox.h"
 
 #include <QApplication>
@@ -24,6 +25,10 @@ std::atomic<unsigned> gHandedOver{0};
 struct TBoxRequest : QEvent {
     TBoxRequest(const std::string& text, const std::string& caption, unsigned style)
         : QEvent(kBoxRequestEvent), Text(text), Caption(caption), Style(style) {}
+    // A request dropped undelivered (the application went away) is destroyed
+    // on the UI thread too; the same pairing as on delivery, before the
+    // promise goes.
+    ~TBoxRequest() override { (void)gHandedOver.load(std::memory_order_acquire); }
     std::string Text, Caption;
     unsigned Style;
     std::promise<int> Result;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five C-style functions forward to the current provider.
 //
 // The real scheduler is created on first use and never destroyed, so a call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Creates the program's window as the program does, from a folder holding the
 // BG.bmp the test chose, with the fake timer service and the recording box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMMTimer on a form, as a program reusing it would place it: stopping or
 // releasing it from UI-thread code that holds the form's sync lock (a message
 // timer's tick) returns promptly, and no tick runs its handler afterwards.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """End-to-end tests of the scrollview program in a real X window under Xvfb.
 
 Usage: run_e2e.py --app PATH --bg PATH [--artifacts DIR] CASE

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,10 +12,10 @@
 #include <string>
 
 #include <scrollview/Bitmap.h>
-#include "BmpBuilder.h"
 #include <scrollview/BmpFile.h>
 #include <scrollview/BmpHeader.h>
 #include <scrollview/Exception.h>
+#include "BmpBuilder.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conformance against the BMP test corpus: every file of g/ decodes to its reference picture,
 // files of q/ decode correctly or are refused cleanly, files of b/ never crash the decoder.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message box interface: the stderr line with no handler installed, and a
 // recorder that replaces it and restores it.
 #include <gtest/gtest.h>

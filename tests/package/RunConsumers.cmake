@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CTest in script mode. Builds and runs the consumer projects, each a
 # separate CMake project outside this tree, against the library as a user
 # gets it. MODE:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process exit with live events must neither hang nor crash, including an
 // exit called from inside a callback on the service thread. Each case runs in
 // a freshly started copy of the test binary.

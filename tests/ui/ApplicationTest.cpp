@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <scrollview/Application.h>
 #include <scrollview/ClassInfo.h>
 #include <scrollview/Form.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Releasing controls while a handler raised off the UI thread draws on them:
 // the release waits for the handler, and nothing of the control goes first.
 // Also run under ThreadSanitizer.
@@ -19,7 +20,8 @@ public:
     using TComponent::TComponent;
     void Draw(TObject*) {
         Started = true;
-        for (int i = 0; i < 200; ++i) Box->Canvas()->CopyRect(Rect(0, 0, 800, 356), Picture.Canvas(), Rect(0, 0, 800, 356));
+        for (int i = 0; i < 200; ++i)
+            Box->Canvas()->CopyRect(Rect(0, 0, 800, 356), Picture.Canvas(), Rect(0, 0, 800, 356));
         Finished = true;
     }
     TPaintBox* Box = nullptr;

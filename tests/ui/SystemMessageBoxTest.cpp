@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message box the application installs: shown on the UI thread when asked
 // for from another thread, and the stderr line once the UI has gone. The cases
 // run in order in one process, from before the application starts to after it

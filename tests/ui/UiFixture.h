@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A bare form on the offscreen platform, for tests of single controls.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Private to the UI part of the class library: the message box shown with the
 // window system, installed as MessageBoxA's handler when the application

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Private to the UI part of the class library: handing a control's change made
 // on another thread to the UI thread, once, however often it is made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // For tests: while alive, MessageBoxA records what it would have shown instead
 // of showing it, and returns IDOK at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A timer device whose clock moves only when a test moves it. Meant for a
 // scheduler in manual dispatch: WaitUntil never blocks.

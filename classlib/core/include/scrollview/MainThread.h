@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The UI thread is the thread that loaded the program (static initialisation runs

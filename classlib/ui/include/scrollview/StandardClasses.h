@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Makes the standard controls creatable by class name (idempotent, thread-safe).

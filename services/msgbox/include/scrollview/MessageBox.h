@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The system's message box: a modal box with a caption, a text and buttons.
 // This layer holds only the interface; a program with a UI installs the box

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real timer device: CLOCK_MONOTONIC, waits on a timerfd armed to an
 // absolute deadline (ns precision, no rounding to ms, no drift from relative

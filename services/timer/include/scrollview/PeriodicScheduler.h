@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The periodic timer service on a TTimerDevice: argument checks, per-value
 // resolution requests, event identifiers, and dispatch of the due events.
@@ -115,7 +116,7 @@ private:
     std::mutex FLock;
     std::condition_variable FCallbackDone;
     std::unordered_map<uint32_t, TEvent> FEvents;
-    std::vector<THeapEntry> FHeap;          // one entry per live event, plus FDeadEntries of killed ones
+    std::vector<THeapEntry> FHeap;  // one entry per live event, plus FDeadEntries of killed ones
     size_t FDeadEntries = 0;
     std::map<uint32_t, uint32_t> FPeriods;  // outstanding requests per value
     uint32_t FLastId = 0;

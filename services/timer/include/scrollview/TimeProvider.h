@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What stands behind the five functions of TimeService.h. The process-wide
 // provider is the real scheduler on the monotonic device, created on first

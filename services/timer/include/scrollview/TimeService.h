@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The periodic timer service: one service thread calls back every live event
 // at a fixed period. Plain C-style API; all functions are thread-safe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The device the periodic scheduler runs on: a monotonic clock, a way to wait
 // for an absolute deadline that another thread can cut short, and the range of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # How a consumer gets the timer: this source tree added as a subdirectory when
 # SCROLLVIEW_SOURCE_DIR is given, the installed package otherwise.
 # EXAMPLES_DIR names the folder of the example programs the consumers build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shared library whose one function counts ticks of a periodic event.
 #include <scrollview/TimeService.h>
 

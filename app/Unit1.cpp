@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "Unit1.h"
 
-#include "Canvas.h"
-#include "ClassInfo.h"
-#include "Format.h"
+#include <scrollview/Canvas.h>
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Format.h>
 
 extern const char kUnit1Form[];
 

@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: MIT
 #pragma once
-#include "Bitmap.h"
-#include "Button.h"
-#include "Form.h"
-#include "Label.h"
-#include "PaintBox.h"
-#include "RadioButton.h"
-#include "TMMTimerUnit.h"
-#include "Timer.h"
+#include <scrollview/Bitmap.h>
+#include <scrollview/Button.h>
+#include <scrollview/Form.h>
+#include <scrollview/Label.h>
+#include <scrollview/PaintBox.h>
+#include <scrollview/RadioButton.h>
+#include <scrollview/Rect.h>
+#include <scrollview/TMMTimerUnit.h>
+#include <scrollview/Timer.h>
 
 // The main window: a fixed 800 x 356 view scrolling through the background
 // picture, driven by the message timer, the multimedia timer, or both.

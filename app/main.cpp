@@ -1,4 +1,5 @@
-#include "Application.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Application.h>
 #include "Unit1.h"
 
 int main() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The same animation written directly on Qt Widgets, as a yardstick for the
 // program: an 800 x 356 widget that draws the part of a wide picture at its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small helpers the program benchmarks share: clocks, order statistics and
 // the process's resource usage.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Times programs from their start until their window is mapped on a private
 // Xvfb, and reads their peak resident memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding a 2400 x 356 24-bit BMP with our decoder against Qt's reader, and an 800 x 356
 // CopyRect against a bare row-by-row memcpy, measured side by side in one run. Ends with one
 // "name value" line per figure.
@@ -10,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Bitmap.h"
-#include "BmpDecoder.h"
+#include <scrollview/Bitmap.h>
+#include <scrollview/BmpDecoder.h>
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two timers inside the running program, in-process on an offscreen
 // window created as the program creates it (from the folder holding BG.bmp):
 //  - ticks delivered and tick lateness of MMTimer1 and of Timer1, each with
@@ -26,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
+#include <scrollview/Application.h>
 #include "BareView.h"
 #include "BenchStats.h"
 #include "Unit1.h"

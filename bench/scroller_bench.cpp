@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scroller's cost, measured side by side in one run:
 //  - one tick of the window (Timer1Timer: the 800 x 356 copy out of the
 //    2400-wide picture and the label text), in-process on an offscreen window,
@@ -22,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
+#include <scrollview/Application.h>
+#include <scrollview/Canvas.h>
 #include "BareView.h"
 #include "BenchStats.h"
-#include "Canvas.h"
 #include "Unit1.h"
 #ifdef HAVE_X11
 #include "WindowStartup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lateness of the periodic timer service against two others, measured side by
 // side in one run: a bare thread sleeping to absolute deadlines with
 // clock_nanosleep (timer slack 1 ns), the lower bound on this machine, and a
@@ -30,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "TimeService.h"
+#include <scrollview/TimeService.h>
 
 namespace {
 

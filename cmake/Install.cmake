@@ -1,60 +1,32 @@
-# Installs the multimedia timer component with what it links (timer service,
-# class library core, message box) as the CMake package ScrollViewTimer:
+# SPDX-License-Identifier: MIT
+# Installs the timer service, the message box interface, the class library
+# core and TMMTimer as the package ScrollViewTimer, in the install component
+# ScrollViewTimer:
 #
-#   find_package(ScrollViewTimer REQUIRED)
-#   target_link_libraries(app PRIVATE ScrollViewTimer::mmtimer)
+#   find_package(ScrollViewTimer 1.1 REQUIRED)
+#   target_link_libraries(app PRIVATE ScrollViewTimer::mmtimer)   # or ::timesvc alone
 #
-# Headers go to include/scrollview, the static libraries to lib, the package
-# files to lib/cmake/ScrollViewTimer. Everything is in the install component
-# ScrollViewTimer, so it can be installed on its own.
-include(GNUInstallDirs)
+# or through pkg-config: scrollview-timesvc, scrollview-mmtimer. Every path
+# comes from GNUInstallDirs; the package files find the rest relative to
+# themselves, so an installed tree can be moved (a Debian package installs it
+# under /usr).
 include(CMakePackageConfigHelpers)
 
-set(SCROLLVIEW_TIMER_TARGETS mmtimer timesvc classlib_core msgbox)
-set(SCROLLVIEW_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/scrollview)
+set(SCROLLVIEW_PACKAGE_TARGETS timesvc msgbox classlib_core mmtimer)
 set(SCROLLVIEW_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ScrollViewTimer)
 
-# An exported target may not name source directories in its interface. Wrap
-# any plain include directory in BUILD_INTERFACE and make sure each target
-# points at the installed headers.
-foreach(target IN LISTS SCROLLVIEW_TIMER_TARGETS)
-  get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
-  if(NOT dirs)
-    set(dirs "")
-  endif()
-  set(wrapped "")
-  set(has_install_dir FALSE)
-  foreach(dir IN LISTS dirs)
-    if(dir MATCHES "^\\$<INSTALL_INTERFACE:")
-      set(has_install_dir TRUE)
-      list(APPEND wrapped "${dir}")
-    elseif(dir MATCHES "^\\$<")
-      list(APPEND wrapped "${dir}")
-    else()
-      list(APPEND wrapped "$<BUILD_INTERFACE:${dir}>")
-    endif()
-  endforeach()
-  if(NOT has_install_dir)
-    list(APPEND wrapped "$<INSTALL_INTERFACE:${SCROLLVIEW_INCLUDE_DIR}>")
-  endif()
-  set_property(TARGET ${target} PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${wrapped}")
-endforeach()
-
-install(TARGETS ${SCROLLVIEW_TIMER_TARGETS}
+install(TARGETS ${SCROLLVIEW_PACKAGE_TARGETS}
   EXPORT ScrollViewTimerTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ScrollViewTimer
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ScrollViewTimer)
-
-# The public headers: what TMMTimerUnit.h includes, the rest of the class
-# library core (components, class registry, form descriptions) and the box.
-file(GLOB SCROLLVIEW_CORE_HEADERS ${PROJECT_SOURCE_DIR}/classlib/core/*.h)
-install(FILES
-    ${PROJECT_SOURCE_DIR}/components/TMMTimerUnit.h
-    ${PROJECT_SOURCE_DIR}/services/timer/TimeService.h
-    ${PROJECT_SOURCE_DIR}/services/msgbox/MessageBox.h
-    ${SCROLLVIEW_CORE_HEADERS}
-  DESTINATION ${SCROLLVIEW_INCLUDE_DIR} COMPONENT ScrollViewTimer)
-
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ScrollViewTimer
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ScrollViewTimer)
+install(DIRECTORY
+    ${PROJECT_SOURCE_DIR}/services/timer/include/
+    ${PROJECT_SOURCE_DIR}/services/msgbox/include/
+    ${PROJECT_SOURCE_DIR}/classlib/core/include/
+    ${PROJECT_SOURCE_DIR}/components/include/
+    ${PROJECT_BINARY_DIR}/include/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ScrollViewTimer)
 install(EXPORT ScrollViewTimerTargets
   NAMESPACE ScrollViewTimer::
   DESTINATION ${SCROLLVIEW_PACKAGE_DIR} COMPONENT ScrollViewTimer)
@@ -68,3 +40,26 @@ install(FILES
     ${PROJECT_BINARY_DIR}/ScrollViewTimerConfig.cmake
     ${PROJECT_BINARY_DIR}/ScrollViewTimerConfigVersion.cmake
   DESTINATION ${SCROLLVIEW_PACKAGE_DIR} COMPONENT ScrollViewTimer)
+
+# pkg-config files. The prefix is found from the file's own folder when the
+# install paths are relative, so they move with the tree too.
+set(SCROLLVIEW_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+function(scrollview_pc_path var dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${var} "${dir}" PARENT_SCOPE)
+  else()
+    set(${var} "\${prefix}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+if(IS_ABSOLUTE "${SCROLLVIEW_PC_DIR}")
+  set(SCROLLVIEW_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH up "/root/${SCROLLVIEW_PC_DIR}" "/root")
+  set(SCROLLVIEW_PC_PREFIX "\${pcfiledir}/${up}")
+endif()
+scrollview_pc_path(SCROLLVIEW_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+scrollview_pc_path(SCROLLVIEW_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+foreach(pc scrollview-timesvc scrollview-mmtimer)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${SCROLLVIEW_PC_DIR} COMPONENT ScrollViewTimer)
+endforeach()

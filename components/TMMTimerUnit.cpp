@@ -1,7 +1,8 @@
-#include "TMMTimerUnit.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/TMMTimerUnit.h>
 
-#include "ClassInfo.h"
-#include "MessageBox.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/MessageBox.h>
 
 std::string SDeviceRangeError = "fails to return the timer device capabilities,";
 std::string SResolutionError = "resolution specified in FResolution is out of range";

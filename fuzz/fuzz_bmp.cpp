@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the BMP decoder: it must refuse them or decode them whole, never
 // crash, hang, read outside the input or allocate beyond the picture size cap.
 #include <cstddef>
 #include <cstdint>
 
-#include "BmpDecoder.h"
-#include "BmpError.h"
+#include <scrollview/BmpDecoder.h>
+#include <scrollview/BmpError.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary text to the form reader: it must either build a tree or raise
 // EReadError, never crash, hang, leak or recurse without bound.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "ClassInfo.h"
-#include "Component.h"
-#include "Exception.h"
-#include "FormReader.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
+#include <scrollview/Exception.h>
+#include <scrollview/FormReader.h>
 
 namespace {
 class TFuzzControl : public TComponent {

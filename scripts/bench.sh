@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks in Release and runs every one that exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."

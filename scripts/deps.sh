@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running and testing need,
 # only those that are missing. Quiet when everything is there.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the program and runs it. On a reachable $DISPLAY it runs there in
 # the foreground; otherwise it runs on a private Xvfb, saves a screenshot of
 # its window to out/screenshot.png and closes it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test: the plain build, an address+undefined sanitizer
 # build, a thread sanitizer build (tests labelled tsan), a clang fuzz build
 # (each fuzz target for FUZZ_SECONDS on a copy of its corpus) and the
@@ -45,7 +46,7 @@ asan() {
   configure $B-asan -DSANITIZE=address,undefined -DBUILD_BENCHMARKS=OFF &&
     ninja -C $B-asan -j2 tests/all &&
     LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0 ${LSAN_OPTIONS:-}" \
-      ctest --test-dir $B-asan -LE e2e --output-on-failure
+      ctest --test-dir $B-asan -LE "e2e|package" --output-on-failure
 }
 
 tsan() {

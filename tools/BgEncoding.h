@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Column code painted into the background picture's bottom rows, so that a
 // screenshot of the view tells exactly which picture column sits at each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the program's background picture: a landscape (sky, sun, three
 // layers of hills, trees) that is pleasant to watch scroll, with a strip of
 // column codes in its bottom rows (BgEncoding.h) so tests can tell from a

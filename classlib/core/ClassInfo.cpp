@@ -1,4 +1,5 @@
-#include "ClassInfo.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/ClassInfo.h>
 
 #include <map>
 #include <mutex>

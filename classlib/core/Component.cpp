@@ -1,8 +1,9 @@
-#include "Component.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Component.h>
 
 #include <algorithm>
 
-#include "ClassInfo.h"
+#include <scrollview/ClassInfo.h>
 
 TComponent::TComponent(TComponent* owner) {
     AttachToOwner(owner);

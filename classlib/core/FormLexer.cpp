@@ -1,8 +1,9 @@
-#include "FormLexer.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/FormLexer.h>
 
 #include <cstdint>
 
-#include "Exception.h"
+#include <scrollview/Exception.h>
 
 namespace {
 constexpr size_t kShownLimit = 40;  // keeps messages short for huge tokens

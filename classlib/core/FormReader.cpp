@@ -1,11 +1,12 @@
-#include "FormReader.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/FormReader.h>
 
 #include <charconv>
 #include <cstdint>
 
-#include "ClassInfo.h"
-#include "Component.h"
-#include "FormLexer.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
+#include <scrollview/FormLexer.h>
 
 namespace {
 using TKind = TFormToken::TKind;

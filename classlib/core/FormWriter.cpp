@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include <map>
 #include <optional>
 #include <vector>
 
-#include "ClassInfo.h"
-#include "Component.h"
-#include "FormReader.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
+#include <scrollview/FormReader.h>
 
 namespace {
 // Printable bytes go between quotes (a quote doubled); control bytes become

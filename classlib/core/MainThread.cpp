@@ -1,4 +1,5 @@
-#include "MainThread.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/MainThread.h>
 
 #include <thread>
 

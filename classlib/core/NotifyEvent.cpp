@@ -1,7 +1,8 @@
-#include "NotifyEvent.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/NotifyEvent.h>
 
-#include "Component.h"
-#include "MainThread.h"
+#include <scrollview/Component.h>
+#include <scrollview/MainThread.h>
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "SyncLock.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/SyncLock.h>
 
 void TSyncLock::lock() {
     std::unique_lock state(FState);

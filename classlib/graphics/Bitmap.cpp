@@ -1,11 +1,12 @@
-#include "Bitmap.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Bitmap.h>
 
 #include <algorithm>
 #include <string>
 
-#include "BmpFile.h"
-#include "BmpHeader.h"
-#include "Exception.h"
+#include <scrollview/BmpFile.h>
+#include <scrollview/BmpHeader.h>
+#include <scrollview/Exception.h>
 
 // The bitmap's own canvas: the bitmap points it at its pixel vector.
 class TBitmapCanvas : public TCanvas {

@@ -1,8 +1,9 @@
-#include "BmpDecoder.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/BmpDecoder.h>
 
-#include "BmpHeader.h"
-#include "BmpRle.h"
-#include "BmpRows.h"
+#include <scrollview/BmpHeader.h>
+#include <scrollview/BmpRle.h>
+#include <scrollview/BmpRows.h>
 
 TBmpImage DecodeBmp(const uint8_t* data, size_t size) {
     const TBmpHeader header = ParseBmpHeader(data, size);

@@ -1,4 +1,5 @@
-#include "BmpFile.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/BmpFile.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,12 +8,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
-#include "BmpError.h"
-#include "BmpHeader.h"
-#include "Exception.h"
+#include <scrollview/BmpError.h>
+#include <scrollview/BmpHeader.h>
+#include <scrollview/Exception.h>
 
 namespace {
 
@@ -20,8 +22,15 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
+// A relative name is looked up in the current folder, which the message names.
 [[noreturn]] void CannotOpen(const std::string& path, const std::string& why) {
-    throw EInvalidGraphic("Cannot open file " + Quoted(path) + ": " + why);
+    std::string where;
+    if (!path.empty() && path[0] != '/') {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        if (!error) where = " in " + folder.string();
+    }
+    throw EInvalidGraphic("Cannot open file " + Quoted(path) + where + ": " + why);
 }
 
 // Closes the descriptor (which also drops its lock) on every way out.
@@ -61,10 +70,9 @@ std::vector<uint8_t> ReadLocked(const std::string& path, const std::function<voi
     struct stat st {};
     if (::fstat(file.Fd(), &st) != 0) CannotOpen(path, std::strerror(errno));
     if (uint64_t(st.st_size) > kMaxBmpFileBytes)
-        throw EInvalidGraphic(Quoted(path) + ": file of " + std::to_string(st.st_size) +
-                              " bytes is larger than any bitmap of at most " +
-                              std::to_string(kMaxBmpDecodedBytes >> 20) + " MiB can be (" +
-                              std::to_string(kMaxBmpFileBytes) + " bytes)");
+        throw EInvalidGraphic(
+            Quoted(path) + ": file of " + std::to_string(st.st_size) + " bytes is larger than any bitmap of at most " +
+            std::to_string(kMaxBmpDecodedBytes >> 20) + " MiB can be (" + std::to_string(kMaxBmpFileBytes) + " bytes)");
 
     std::vector<uint8_t> bytes(size_t(st.st_size));
     size_t done = 0;

@@ -1,10 +1,11 @@
-#include "BmpHeader.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/BmpHeader.h>
 
 #include <algorithm>
 #include <string>
 
-#include "BmpChannel.h"
-#include "BmpError.h"
+#include <scrollview/BmpChannel.h>
+#include <scrollview/BmpError.h>
 
 namespace {
 

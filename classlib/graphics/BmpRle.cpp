@@ -1,8 +1,9 @@
-#include "BmpRle.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/BmpRle.h>
 
 #include <string>
 
-#include "BmpError.h"
+#include <scrollview/BmpError.h>
 
 namespace {
 

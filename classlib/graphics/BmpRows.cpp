@@ -1,9 +1,10 @@
-#include "BmpRows.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/BmpRows.h>
 
 #include <string>
 
-#include "BmpChannel.h"
-#include "BmpError.h"
+#include <scrollview/BmpChannel.h>
+#include <scrollview/BmpError.h>
 
 namespace {
 

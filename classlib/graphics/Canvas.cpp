@@ -1,4 +1,5 @@
-#include "Canvas.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Canvas.h>
 
 #include <algorithm>
 #include <cassert>

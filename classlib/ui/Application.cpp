@@ -1,12 +1,19 @@
-#include "Application.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Application.h>
+
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
-#include "Form.h"
-#include "MessageBox.h"
-#include "StandardClasses.h"
+#include <scrollview/Form.h>
+#include <scrollview/MessageBox.h>
+#include <scrollview/StandardClasses.h>
+#include "internal/SystemMessageBox.h"
 #include "internal/WindowDestroyFilter.h"
 
 namespace {
@@ -23,6 +30,26 @@ std::string ExecutableName() {
     return name.empty() ? std::string(gProgramName) : name;
 }
 
+// Qt aborts the process when it cannot reach the X display it would use.
+// Says which display in one line instead, and ends the program with status 1.
+void RequireReachableDisplay(const std::string& program) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool chosen = platform && *platform;
+    if (chosen && std::strncmp(platform, "xcb", 3) != 0) return;  // offscreen, wayland, ...
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!chosen && wayland && *wayland) return;  // Qt may take Wayland
+    const char* display = std::getenv("DISPLAY");
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (reachable) return;
+    if (display && *display)
+        std::fprintf(stderr, "%s: cannot connect to the X display \"%s\"\n", program.c_str(), display);
+    else
+        std::fprintf(stderr, "%s: no display to open the window on: DISPLAY is not set\n", program.c_str());
+    std::exit(1);
+}
+
 }  // namespace
 
 TApplication* Application = new TApplication;
@@ -37,7 +64,9 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     RegisterStandardClasses();
+    InstallSystemMessageBox();
     if (app_ || QCoreApplication::instance()) return;
+    RequireReachableDisplay(title_);
     app_ = std::make_unique<QApplication>(gArgc, gArgv);
     app_->setQuitOnLastWindowClosed(false);
     destroyFilter_ = std::make_unique<TWindowDestroyFilter>();

@@ -1,8 +1,9 @@
-#include "Button.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Button.h>
 
 #include <QPushButton>
 
-#include "ClassInfo.h"
+#include <scrollview/ClassInfo.h>
 
 TButton::TButton(TComponent* owner) : TControl(owner) {
     auto* button = new QPushButton;

@@ -1,4 +1,5 @@
-#include "Colors.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Colors.h>
 
 uint32_t ColorToRgb(TColor color) {
     const uint32_t c = static_cast<uint32_t>(color);

@@ -1,9 +1,10 @@
-#include "Control.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Control.h>
 
 #include <QWidget>
 
-#include "ClassInfo.h"
-#include "Form.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Form.h>
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 

@@ -1,4 +1,5 @@
-#include "Form.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Form.h>
 
 #include <QCloseEvent>
 #include <QFont>
@@ -8,10 +9,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "Application.h"
-#include "ClassInfo.h"
-#include "FormReader.h"
-#include "StandardClasses.h"
+#include <scrollview/Application.h>
+#include <scrollview/ClassInfo.h>
+#include <scrollview/FormReader.h>
+#include <scrollview/StandardClasses.h>
 #include "internal/UiThread.h"
 
 // The form's top-level widget. The window system may repaint any part of it
@@ -161,7 +162,9 @@ void TForm::QueueHandOver(TControl* control) {
     static_cast<TFormWindow*>(Widget())->handOver.Post(Widget(), kHandOverEvent);
 }
 
-void TForm::ForgetHandOver(TControl* control) { std::erase(handOvers_, control); }
+void TForm::ForgetHandOver(TControl* control) {
+    std::erase(handOvers_, control);
+}
 
 void TForm::ApplyHandOvers() {
     // All the changes of a tick reach the screen together, in one repaint.

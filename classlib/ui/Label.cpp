@@ -1,12 +1,15 @@
-#include "Label.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Label.h>
 
 #include <QFontMetrics>
 #include <QLabel>
 
-#include "ClassInfo.h"
-#include "MainThread.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/MainThread.h>
 
-TLabel::TLabel(TComponent* owner) : TControl(owner) { AttachWidget(new QLabel); }
+TLabel::TLabel(TComponent* owner) : TControl(owner) {
+    AttachWidget(new QLabel);
+}
 
 void TLabel::ApplyCaption() {
     if (IsMainThread())
@@ -15,7 +18,9 @@ void TLabel::ApplyCaption() {
         HandOver();
 }
 
-void TLabel::ApplyHandOver() { ShowText(Caption()); }
+void TLabel::ApplyHandOver() {
+    ShowText(Caption());
+}
 
 void TLabel::ShowText(const std::string& text) {
     static_cast<QLabel*>(Widget())->setText(QString::fromStdString(text));

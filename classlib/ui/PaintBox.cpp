@@ -1,4 +1,5 @@
-#include "PaintBox.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/PaintBox.h>
 
 #include <QImage>
 #include <QPaintEvent>
@@ -8,9 +9,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Canvas.h"
-#include "ClassInfo.h"
-#include "MainThread.h"
+#include <scrollview/Canvas.h>
+#include <scrollview/ClassInfo.h>
+#include <scrollview/MainThread.h>
 
 namespace {
 bool Empty(const TRect& r) {

@@ -1,8 +1,9 @@
-#include "RadioButton.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/RadioButton.h>
 
 #include <QRadioButton>
 
-#include "ClassInfo.h"
+#include <scrollview/ClassInfo.h>
 
 namespace {
 // A click anywhere inside the control's bounds chooses it, not only on the

@@ -1,13 +1,14 @@
-#include "StandardClasses.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/StandardClasses.h>
 
 #include <mutex>
 
-#include "Button.h"
-#include "ClassInfo.h"
-#include "Label.h"
-#include "PaintBox.h"
-#include "RadioButton.h"
-#include "Timer.h"
+#include <scrollview/Button.h>
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Label.h>
+#include <scrollview/PaintBox.h>
+#include <scrollview/RadioButton.h>
+#include <scrollview/Timer.h>
 
 void RegisterStandardClasses() {
     static std::once_flag once;

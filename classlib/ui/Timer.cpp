@@ -1,10 +1,11 @@
-#include "Timer.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Timer.h>
 
 #include <QTimer>
 #include <algorithm>
 #include <mutex>
 
-#include "ClassInfo.h"
+#include <scrollview/ClassInfo.h>
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner), timer_(std::make_unique<QTimer>()) {
     timer_->setTimerType(Qt::PreciseTimer);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "internal/WindowDestroyFilter.h"
 
 #include <xcb/xproto.h>

@@ -1,4 +1,5 @@
-#include "MonotonicDevice.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/MonotonicDevice.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -1,4 +1,5 @@
-#include "PeriodicScheduler.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/PeriodicScheduler.h>
 
 #include <sched.h>
 #include <sys/prctl.h>
@@ -150,8 +151,7 @@ MMRESULT TPeriodicScheduler::KillEvent(uint32_t id) {
     // unless it is the caller itself (or of a thread that Stop gave up on).
     ++FDeadEntries;
     DropDeadEntries();
-    if (!IsDispatchThread())
-        FCallbackDone.wait(lock, [&] { return FRunningSequence != sequence || FThreadExited; });
+    if (!IsDispatchThread()) FCallbackDone.wait(lock, [&] { return FRunningSequence != sequence || FThreadExited; });
     lock.unlock();
     FDevice.Wake();  // let the service thread re-arm for the new earliest deadline
     return TIMERR_NOERROR;

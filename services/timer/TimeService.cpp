@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five C-style functions forward to the current provider.
 //
 // The real scheduler is created on first use and never destroyed, so a call
@@ -9,9 +10,9 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "MonotonicDevice.h"
-#include "PeriodicScheduler.h"
-#include "TimeProvider.h"
+#include <scrollview/MonotonicDevice.h>
+#include <scrollview/PeriodicScheduler.h>
+#include <scrollview/TimeProvider.h>
 
 namespace {
 

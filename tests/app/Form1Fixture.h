@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Creates the program's window as the program does, from a folder holding the
 // BG.bmp the test chose, with the fake timer service and the recording box.
@@ -9,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "Application.h"
+#include <scrollview/Application.h>
 #include "BmpWriter.h"
 #include "FakeTimeService.h"
 #include "RecordingMessageBox.h"

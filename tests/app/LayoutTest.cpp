@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <QWidget>
 
 #include "Form1Fixture.h"

@@ -1,4 +1,5 @@
-#include "Canvas.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Canvas.h>
 #include "Form1Fixture.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program with the real timer service: both timers driving one view from
 // two threads, started, stopped and closed in every order.
 #include <QCoreApplication>
@@ -8,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "Application.h"
+#include <scrollview/Application.h>
+#include <scrollview/MainThread.h>
 #include "BmpWriter.h"
 #include "Form1Fixture.h"
-#include "MainThread.h"
 
 namespace {
 

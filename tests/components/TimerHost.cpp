@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TimerHost.h"
 
 const TClassInfo& TTimerHost::StaticClass() {

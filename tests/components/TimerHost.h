@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <vector>
 
-#include "ClassInfo.h"
-#include "Component.h"
-#include "TMMTimerUnit.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
+#include <scrollview/TMMTimerUnit.h>
 
 // A root for the component tests: it owns a TMMTimer under the published
 // field MMTimer1 and publishes TimerTick, which records each Sender it gets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMMTimer on a form, as a program reusing it would place it: stopping or
 // releasing it from UI-thread code that holds the form's sync lock (a message
 // timer's tick) returns promptly, and no tick runs its handler afterwards.
@@ -9,10 +10,10 @@
 #include <functional>
 #include <thread>
 
-#include "Application.h"
-#include "Form.h"
-#include "TMMTimerUnit.h"
-#include "Timer.h"
+#include <scrollview/Application.h>
+#include <scrollview/Form.h>
+#include <scrollview/TMMTimerUnit.h>
+#include <scrollview/Timer.h>
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMMTimer driven by small scripts against the fake timer service (device
 // range 1..100 ms): each case states the exact service calls, the message
 // boxes shown and the state the component ends in.
@@ -8,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <scrollview/TMMTimerUnit.h>
 #include "FakeTimeService.h"
 #include "RecordingMessageBox.h"
-#include "TMMTimerUnit.h"
 #include "TimerHost.h"
 
 // Readable failure output for the recorded boxes.

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // A TMMTimer's four published properties survive a write and a read of the
 // form description of the root that owns it.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include <scrollview/FormReader.h>
+#include <scrollview/TMMTimerUnit.h>
 #include "FakeTimeService.h"
-#include "FormReader.h"
 #include "RecordingMessageBox.h"
-#include "TMMTimerUnit.h"
 #include "TimerHost.h"
 
 namespace {

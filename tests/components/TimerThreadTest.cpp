@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMMTimer on the real timer service: ticks arrive on the service's thread,
 // release waits out a running tick, and a refused event is reported. Counts
 // are loose and waits generous; a watchdog aborts a hung run.
@@ -9,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include <scrollview/TMMTimerUnit.h>
 #include "RecordingMessageBox.h"
-#include "TMMTimerUnit.h"
 #include "Watchdog.h"
 
 using namespace std::chrono_literals;

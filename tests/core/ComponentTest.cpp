@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Component.h"
+#include <scrollview/Component.h>
 
 namespace {
 using TLog = std::vector<std::string>;

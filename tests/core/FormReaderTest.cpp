@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "Exception.h"
-#include "FormReader.h"
+#include <scrollview/Exception.h>
+#include <scrollview/FormReader.h>
 #include "TestClasses.h"
 
 namespace {

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "FormReader.h"
+#include <scrollview/FormReader.h>
 #include "TestClasses.h"
 
 namespace {

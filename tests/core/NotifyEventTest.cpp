@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "MainThread.h"
-#include "NotifyEvent.h"
+#include <scrollview/MainThread.h>
+#include <scrollview/NotifyEvent.h>
 #include "TestClasses.h"
 
 namespace {

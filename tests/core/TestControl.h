@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "ClassInfo.h"
-#include "Component.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
 
 // A visual component: it keeps the parent its description nests it in.
 class TTestControl : public TComponent {

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 
-#include "ClassInfo.h"
-#include "Component.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
 
 // A non-visual component: it ignores the parent its description nests it in.
 class TTestGadget : public TComponent {

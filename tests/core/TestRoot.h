@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -5,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "ClassInfo.h"
-#include "Component.h"
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Component.h>
 
 class TTestControl;
 class TTestGadget;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reads an uncompressed 24-bit BMP (the background picture) into RGB rows."""
 import struct
 

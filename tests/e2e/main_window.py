@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the main window should look like, and readings of a screenshot of it:
 which picture column the view starts at, whether an area is blank, how wide
 the text in an area is."""

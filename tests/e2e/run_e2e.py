@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """End-to-end tests of the scrollview program in a real X window under Xvfb.
 
 Usage: run_e2e.py --app PATH --bg PATH [--artifacts DIR] CASE
 Exit status: 0 pass, 1 fail, 77 skip (X tools missing)."""
 import argparse
 import os
+import subprocess
 import sys
 import time
 
@@ -242,6 +244,21 @@ def case_destroyed_window(c):
     expect(status == 0, f'the program ended with status {status}')
 
 
+def case_no_display(c):
+    """With no reachable X display the program says which in one line and ends with status 1."""
+    for display in (':97', None):
+        env = {k: v for k, v in c.s.env.items() if k not in ('DISPLAY', 'QT_QPA_PLATFORM', 'WAYLAND_DISPLAY')}
+        if display:
+            env['DISPLAY'] = display
+        run = subprocess.run([os.path.abspath(c.args.app)], env=env, capture_output=True, timeout=20,
+                             stdin=subprocess.DEVNULL)
+        lines = run.stderr.decode(errors='replace').strip().splitlines()
+        expect(run.returncode == 1, f'DISPLAY={display}: exit status {run.returncode}, expected 1: {lines}')
+        expect(len(lines) == 1, f'DISPLAY={display}: expected one line on stderr, got {lines}')
+        expect((display or 'DISPLAY is not set') in lines[0], f'DISPLAY={display}: the line does not say which: {lines}')
+        print(f'DISPLAY={display}: {lines[0]}')
+
+
 CASES = {
     'startup': case_startup,
     'missing_bg': case_missing_bg,
@@ -250,6 +267,7 @@ CASES = {
     'both_timers_then_close': case_both_timers_then_close,
     'fifo_bg': case_fifo_bg,
     'destroyed_window': case_destroyed_window,
+    'no_display': case_no_display,
 }
 
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """An Xvfb display of its own, the program under test on it, and the X tools
 the end-to-end tests drive it with (xdotool for windows, mouse and keys,
 ImageMagick's import for screenshots, libX11 through ctypes for a polite close)."""

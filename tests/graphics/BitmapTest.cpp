@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,11 +11,11 @@
 #include <fstream>
 #include <string>
 
-#include "Bitmap.h"
+#include <scrollview/Bitmap.h>
+#include <scrollview/BmpFile.h>
+#include <scrollview/BmpHeader.h>
+#include <scrollview/Exception.h>
 #include "BmpBuilder.h"
-#include "BmpFile.h"
-#include "BmpHeader.h"
-#include "Exception.h"
 
 namespace {
 
@@ -106,6 +107,13 @@ TEST_F(BitmapFile, FailuresNameTheFileAndLeaveTheBitmapAsItWas) {
     cut.resize(cut.size() - 2);
     const std::string truncated = Write("cut.bmp", cut);
     ExpectLoadFails(truncated, "\"" + truncated + "\": corrupt or truncated bitmap (pixel data truncated");
+}
+
+TEST_F(BitmapFile, ARelativeNameThatCannotBeOpenedNamesTheFolderItWasLookedUpIn) {
+    const fs::path before = fs::current_path();
+    fs::current_path(FDir);
+    ExpectLoadFails("BG.bmp", "Cannot open file \"BG.bmp\" in " + FDir.string() + ": No such file or directory");
+    fs::current_path(before);
 }
 
 TEST_F(BitmapFile, NonRegularFilesAreRefusedWithoutBlocking) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conformance against the BMP test corpus: every file of g/ decodes to its reference picture,
 // files of q/ decode correctly or are refused cleanly, files of b/ never crash the decoder.
 #include <gtest/gtest.h>
@@ -10,8 +11,8 @@
 #include <set>
 #include <sstream>
 
-#include "BmpFile.h"
-#include "Exception.h"
+#include <scrollview/BmpFile.h>
+#include <scrollview/Exception.h>
 
 namespace {
 

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <optional>
 #include <vector>
 
-#include "Canvas.h"
+#include <scrollview/Canvas.h>
 
 namespace {
 

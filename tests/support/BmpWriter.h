@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writes 24-bit pictures drawn by a function into BMP files for tests.
 #include <cstdint>

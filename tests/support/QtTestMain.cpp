@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test entry for everything that needs the UI: Qt's offscreen platform, one
 // application object, and a watchdog so a hung event loop fails the run.
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Application.h"
+#include <scrollview/Application.h>
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process exit with live events must neither hang nor crash, including an
 // exit called from inside a callback on the service thread. Each case runs in
 // a freshly started copy of the test binary.
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "TimeService.h"
+#include <scrollview/TimeService.h>
 #include "Watchdog.h"
 
 namespace {

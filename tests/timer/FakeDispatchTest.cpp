@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // Dispatch on the fake clock: ticks on the absolute grid, the overrun policy,
 // (deadline, sequence) order, and callbacks that kill or start events.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include <scrollview/TimeService.h>
 #include "FakeTimeService.h"
-#include "TimeService.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service's bookkeeping through the public functions, on the fake device
 // (range 1..100 ms): argument checks, period requests, ids, kill results, and
 // the fake's own log and failure injection.
@@ -5,8 +6,8 @@
 
 #include <set>
 
+#include <scrollview/TimeService.h>
 #include "FakeTimeService.h"
-#include "TimeService.h"
 
 namespace {
 

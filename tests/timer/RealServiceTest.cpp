@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real service with its own thread. Counts are asserted loosely and no
 // timing is asserted: the machines running these are shared and noisy.
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "TimeService.h"
+#include <scrollview/TimeService.h>
 #include "Watchdog.h"
 
 namespace {

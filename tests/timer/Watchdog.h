@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Aborts the test binary when a test that waits for real ticks hangs.
 #include <chrono>

@@ -1,6 +1,7 @@
-#include "Application.h"
-#include "ClassInfo.h"
-#include "Form.h"
+// SPDX-License-Identifier: MIT
+#include <scrollview/Application.h>
+#include <scrollview/ClassInfo.h>
+#include <scrollview/Form.h>
 #include "RecordingMessageBox.h"
 #include "UiFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <QAbstractButton>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -6,9 +7,9 @@
 #include <QWidget>
 #include <thread>
 
-#include "Button.h"
-#include "Label.h"
-#include "RadioButton.h"
+#include <scrollview/Button.h>
+#include <scrollview/Label.h>
+#include <scrollview/RadioButton.h>
 #include "UiFixture.h"
 
 namespace {

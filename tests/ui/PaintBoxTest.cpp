@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 #include <thread>
 
-#include "Bitmap.h"
-#include "Canvas.h"
-#include "PaintBox.h"
+#include <scrollview/Bitmap.h>
+#include <scrollview/Canvas.h>
+#include <scrollview/PaintBox.h>
 #include "UiFixture.h"
 
 namespace {

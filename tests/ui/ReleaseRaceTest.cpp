@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // Releasing controls while a handler raised off the UI thread draws on them:
 // the release waits for the handler, and nothing of the control goes first.
 // Also run under ThreadSanitizer.
 #include <atomic>
 #include <thread>
 
-#include "Bitmap.h"
-#include "Canvas.h"
-#include "NotifyEvent.h"
-#include "PaintBox.h"
+#include <scrollview/Bitmap.h>
+#include <scrollview/Canvas.h>
+#include <scrollview/NotifyEvent.h>
+#include <scrollview/PaintBox.h>
 #include "UiFixture.h"
 
 namespace {
@@ -19,7 +20,8 @@ public:
     using TComponent::TComponent;
     void Draw(TObject*) {
         Started = true;
-        for (int i = 0; i < 200; ++i) Box->Canvas()->CopyRect(Rect(0, 0, 800, 356), Picture.Canvas(), Rect(0, 0, 800, 356));
+        for (int i = 0; i < 200; ++i)
+            Box->Canvas()->CopyRect(Rect(0, 0, 800, 356), Picture.Canvas(), Rect(0, 0, 800, 356));
         Finished = true;
     }
     TPaintBox* Box = nullptr;

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include <QElapsedTimer>
 #include <thread>
 
-#include "Timer.h"
+#include <scrollview/Timer.h>
 #include "UiFixture.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A bare form on the offscreen platform, for tests of single controls.
 #include <gtest/gtest.h>
@@ -6,8 +7,8 @@
 #include <QElapsedTimer>
 #include <functional>
 
-#include "Application.h"
-#include "Form.h"
+#include <scrollview/Application.h>
+#include <scrollview/Form.h>
 
 class UiTest : public ::testing::Test {
 protected:

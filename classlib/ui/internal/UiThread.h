@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Private to the UI part of the class library: handing a control's change made
 // on another thread to the UI thread, once, however often it is made.
@@ -6,8 +7,11 @@
 #include <QObject>
 #include <atomic>
 
-// The event a form posts to its own window to apply its controls' changes.
+// The class library's own event types, all chosen here.
+// A form posts this to its own window to apply its controls' changes.
 inline const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+// A message box asked for off the UI thread, posted to the UI thread.
+inline const QEvent::Type kBoxRequestEvent = static_cast<QEvent::Type>(QEvent::User + 2);
 
 // Posts `type` to `target` unless one is already on its way. The receiver
 // calls Taken() before it reads the state it applies, so a change made after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Private to the UI part of the class library: notices a top-level window
 // that the window system destroyed without asking (a tool or a window manager

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A stand-in for the timer service in tests. Constructing it installs it as
 // the process-wide provider behind timeGetDevCaps...timeKillEvent; destroying
@@ -19,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include <scrollview/PeriodicScheduler.h>
+#include <scrollview/TimeProvider.h>
 #include "FakeTimerDevice.h"
-#include "PeriodicScheduler.h"
 #include "TimeCall.h"
-#include "TimeProvider.h"
 
 class TFakeTimeService final : public TTimeProvider {
 public:

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A timer device whose clock moves only when a test moves it. Meant for a
 // scheduler in manual dispatch: WaitUntil never blocks.
 #include <atomic>
 
-#include "TimerDevice.h"
+#include <scrollview/TimerDevice.h>
 
 class TFakeTimerDevice final : public TTimerDevice {
 public:

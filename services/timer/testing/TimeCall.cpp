@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TimeCall.h"
 
 std::string TTimeCall::ToString() const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One entry of the fake service's call log: the function's name, then its
 // numeric arguments in order (pointers left out), then its result.

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <scrollview/SyncLock.h>
+#include <scrollview/Types.h>
+
+struct TClassInfo;
+
+// Holds `lock` for the guard's life, if there is a lock at all.
+inline std::unique_lock<TSyncLock> LockIfAny(TSyncLock* lock) {
+    return lock ? std::unique_lock(*lock) : std::unique_lock<TSyncLock>();
+}
+
+// A component with an owner. The owner releases the components it still holds,
+// newest first, when it is released; a component released earlier leaves its
+// owner's list first, so nothing is released twice.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    // Releases the component: BeforeDestruction, then delete while holding
+    // ReleaseLock(), so that no handler raised off the UI thread is using any
+    // part of it as it goes.
+    void Free();
+    virtual void BeforeDestruction() {}
+
+    TComponent* Owner() const { return owner_; }
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& name) { name_ = name; }
+
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent* Components(int index) const { return components_.at(index); }
+    TComponent* FindComponent(const std::string& name) const;
+
+    static const TClassInfo& StaticClass();
+    virtual const TClassInfo& ClassType() const { return StaticClass(); }
+    const std::string& ClassName() const;
+
+    // The component that a form description nests this one in; controls take it
+    // as their parent window, other components ignore it.
+    virtual void SetParentComponent(TComponent*) {}
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+
+    // The lock that serialises handlers raised off the UI thread on this
+    // component with the UI thread's work on it. Forms have one; by default a
+    // component shares its owner's.
+    virtual TSyncLock* SyncLock();
+
+protected:
+    // The lock Free holds while the component is deleted: none by default;
+    // controls, which handlers off the UI thread draw on, take their owner's.
+    virtual TSyncLock* ReleaseLock() { return nullptr; }
+
+    // Releases the owned components, newest first. The destructor does it
+    // last; a class whose members its components use calls it first.
+    void DestroyComponents();
+
+    // For components that must finish their own set-up before joining the
+    // owner (construct with a null owner, then attach at the end).
+    void AttachToOwner(TComponent* owner);
+
+private:
+    void Remove(TComponent* child);
+
+    TComponent* owner_ = nullptr;
+    std::string name_;
+    std::vector<TComponent*> components_;
+};

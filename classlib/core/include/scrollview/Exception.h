@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <stdexcept>
+#include <string>
+
+// The class library's exception: carries a message meant for the user.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// A malformed form description; the message names the line and the fault.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A picture file that cannot be opened or decoded.
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <string>
+
+class TComponent;
+
+// Builds a component tree from a form description:
+//
+//   object Form1: TForm1
+//     Caption = 'Form1'
+//     Font.Height = -11
+//     OnCreate = FormCreate
+//     object Label1: TLabel
+//       Left = 388
+//     end
+//   end
+//
+// The outer block describes `root` itself (its class must match); nested blocks
+// create components by class name, owned by the root and nested in their
+// enclosing block, and bind them to the root's published field of that name.
+// Event values name the root's published methods. `source` names the text in
+// messages. Anything malformed raises EReadError naming the line and the fault.
+void ReadComponent(TComponent& root, const std::string& text, const std::string& source);
+
+// Streams a component and the components it owns in the same format: every
+// published property whose value differs from its default (properties with no
+// default are always written), events by the root's method names.
+std::string WriteComponent(const TComponent& root);

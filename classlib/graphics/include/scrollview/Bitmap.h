@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <scrollview/Canvas.h>
+#include <scrollview/Types.h>
+
+class TBitmapCanvas;
+
+// A picture held in memory, drawn on through its canvas. Starts empty (0 x 0).
+class TBitmap : public TObject {
+public:
+    TBitmap();
+    ~TBitmap() override;
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    // The canvas over this bitmap's pixels; stays the same object for the bitmap's life.
+    TCanvas* Canvas();
+
+    // Resizes to width x height (negative counts as 0); every pixel becomes opaque white.
+    // Throws EInvalidGraphic beyond the size cap of 16384 x 16384.
+    void SetSize(int width, int height);
+    // Replaces the picture by the BMP file at `path`. On failure throws EInvalidGraphic and leaves
+    // the bitmap as it was.
+    void LoadFromFile(const std::string& path);
+
+private:
+    void Attach();
+
+    std::vector<uint32_t> FPixels;
+    int FWidth = 0;
+    int FHeight = 0;
+    std::unique_ptr<TBitmapCanvas> FCanvas;
+};

@@ -1,4 +1,0 @@
-#pragma once
-
-// Makes the standard controls creatable by class name (idempotent, thread-safe).
-void RegisterStandardClasses();

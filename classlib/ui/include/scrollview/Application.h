@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <memory>
+#include <string>
+
+#include <scrollview/Component.h>
+#include <scrollview/Exception.h>
+
+class TForm;
+class QApplication;
+class TWindowDestroyFilter;
+
+// The application object: owns the forms, runs the UI thread's message loop.
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Starts the window system (Qt's platform is chosen the usual way, e.g.
+    // QT_QPA_PLATFORM=offscreen for tests). With no reachable X display it
+    // says so in one line on stderr and ends the program with status 1.
+    void Initialize();
+
+    // Creates a form owned by the application and stores it in `reference`
+    // before its OnCreate runs; the first form created becomes the main form.
+    // An exception raised by OnCreate is shown in the standard error box, and
+    // creation goes on.
+    template <class T>
+    void CreateForm(T*& reference) {
+        T* form = new T(this);
+        reference = form;
+        Created(form);
+    }
+
+    TForm* MainForm() const { return mainForm_; }
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title) { title_ = title; }
+
+    // Shows the main form and runs the message loop until the main form is
+    // closed (or Terminate is called); then releases the forms it owns.
+    void Run();
+    void Terminate();
+    // Handles pending events once and returns.
+    void ProcessMessages();
+
+    // The standard error box: the exception's message, captioned with the title.
+    void ShowException(const Exception& e);
+
+    // A form going away stops being the main form.
+    void FormReleased(TForm* form);
+
+private:
+    void Created(TForm* form);
+
+    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<TWindowDestroyFilter> destroyFilter_;
+    TForm* mainForm_ = nullptr;
+    std::string title_;
+};
+
+// The program's one application object.
+extern TApplication* Application;

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <string>
+
+#include <scrollview/Component.h>
+
+class QWidget;
+class TForm;
+
+// A visible control: a place in its parent's client area, a caption, a tab
+// order. Each control shows itself through one widget of the window system,
+// created by the derived class and owned by the control.
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetLeft(int value) { SetBounds(value, top_, width_, height_); }
+    void SetTop(int value) { SetBounds(left_, value, width_, height_); }
+    void SetWidth(int value) { SetBounds(left_, top_, value, height_); }
+    void SetHeight(int value) { SetBounds(left_, top_, width_, value); }
+    virtual void SetBounds(int left, int top, int width, int height);
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int value) { tabOrder_ = value; }
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+
+    TControl* Parent() const { return parent_; }
+    void SetParent(TControl* parent);
+    void SetParentComponent(TComponent* parent) override;
+    TComponent* GetParentComponent() const override { return parent_; }
+
+    // The form this control sits on (itself for a form), or nullptr.
+    TForm* ParentForm();
+
+    // The window-system widget; for the class library and its tests.
+    QWidget* Widget() const { return widget_; }
+
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+protected:
+    // Controls go under their owner's sync lock (see TComponent::Free), so a
+    // handler drawing on one off the UI thread finishes first.
+    TSyncLock* ReleaseLock() override { return SyncLock(); }
+    void AttachWidget(QWidget* widget);
+    // Shows the caption on the widget; called on the UI thread.
+    virtual void ApplyCaption() {}
+    // For a change made off the UI thread (under the form's sync lock): asks
+    // the form to call ApplyHandOver on the UI thread, once per change burst.
+    void HandOver();
+    // Shows the handed-over change; runs on the UI thread with the lock held.
+    virtual void ApplyHandOver() {}
+
+private:
+    friend class TForm;
+
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    int tabOrder_ = -1;
+    bool visible_ = true;
+    std::string caption_;
+    TControl* parent_ = nullptr;
+    QWidget* widget_ = nullptr;
+};

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <scrollview/Control.h>
+
+// A line of text. With AutoSize (the default) it takes the size of its text.
+// Its caption may be written from a handler running off the UI thread (under
+// the form's sync lock); the text then reaches the screen on the UI thread.
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* owner);
+
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
+    void SetBounds(int left, int top, int width, int height) override;
+
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+protected:
+    void ApplyCaption() override;
+    void ApplyHandOver() override;
+
+private:
+    void ShowText(const std::string& text);
+
+    bool autoSize_ = true;
+};

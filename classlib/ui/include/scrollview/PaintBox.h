@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <scrollview/Control.h>
+#include <scrollview/Rect.h>
+
+class TCanvas;
+
+// A surface to draw on, with no picture of its own: what is drawn on its canvas
+// reaches the window and stays there only until the window system repaints that
+// area, which then shows the window's colour. Drawing done while the paint box
+// is not on screen is lost.
+//
+// The canvas may be drawn on from a handler running off the UI thread under the
+// form's sync lock; the drawn area then reaches the screen on the UI thread.
+class TPaintBox : public TControl {
+public:
+    explicit TPaintBox(TComponent* owner);
+    ~TPaintBox() override;
+
+    TCanvas* Canvas();
+    void SetBounds(int left, int top, int width, int height) override;
+
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+protected:
+    void ApplyHandOver() override;
+
+private:
+    friend class TPaintBoxCanvas;
+    friend class TPaintBoxWidget;
+    void Drawn(const TRect& area);
+
+    std::unique_ptr<TCanvas> canvas_;
+    std::vector<uint32_t> surface_;
+    // Drawn since last shown; guarded by the sync lock when one exists.
+    TRect pending_;
+    std::atomic<bool> onScreen_{false};
+};

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <scrollview/Control.h>
+
+// A radio button. Radio buttons with the same parent exclude each other;
+// a new one is not checked.
+class TRadioButton : public TControl {
+public:
+    explicit TRadioButton(TComponent* owner);
+
+    bool Checked() const;
+    void SetChecked(bool value);
+
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+protected:
+    void ApplyCaption() override;
+};

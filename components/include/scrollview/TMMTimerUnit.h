@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include <scrollview/Component.h>
+#include <scrollview/NotifyEvent.h>
+#include <scrollview/TimeService.h>
+
+// A non-visual component that raises OnTimer periodically from the timer
+// service. For as long as it exists it holds a requested timer resolution;
+// while enabled it owns one periodic timer event. Every failure of the service
+// is reported in a "TMMTimer Error" message box, and the operation goes on.
+//
+// Threads: creation, release and property writes happen on the owning thread;
+// OnTimer is raised on the timer service's thread (with Sender nullptr), so it
+// is written only while the timer is off.
+class TMMTimer : public TComponent {
+public:
+    explicit TMMTimer(TComponent* AOwner);
+    ~TMMTimer() override;
+
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    uint32_t Resolution() const { return FResolution; }
+    void SetResolution(uint32_t Value);
+    uint32_t Interval() const { return FInterval; }
+    void SetInterval(uint32_t Value) { FInterval = Value; }
+    TNotifyEvent OnTimer() const { return FOnTimer; }
+    void SetOnTimer(TNotifyEvent Value) { FOnTimer = Value; }
+
+    static const TClassInfo& StaticClass();
+    const TClassInfo& ClassType() const override { return StaticClass(); }
+
+private:
+    friend void MMTimerProc(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t);
+
+    uint32_t FTimerID = 0;
+    bool FEnabled = false;
+    uint32_t FInterval = 0;
+    uint32_t FResolution = 0;
+    TIMECAPS FTimeCaps{};
+    TNotifyEvent FOnTimer;
+    // Set before the event is killed: a tick still waiting for its handler's
+    // sync lock then leaves without running it, so the kill cannot wait on a
+    // tick that waits on the killer.
+    std::atomic<bool> FStopRequested{false};
+};
+
+// The callback handed to the timer service; `dwUser` carries the component.
+void MMTimerProc(uint32_t uTimerID, uint32_t uMsg, uintptr_t dwUser, uintptr_t dw1, uintptr_t dw2);
+
+// The unit's messages and the caption of its reports.
+extern std::string SDeviceRangeError;
+extern std::string SResolutionError;
+extern std::string STimerEventError;
+extern const char* const SMMTimerErrorCaption;

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The system's message box: a modal box with a caption, a text and buttons.
+// This layer holds only the interface; a program with a UI installs the box
+// that shows it (the class library's application does so when it starts).
+#include <functional>
+#include <string>
+
+constexpr unsigned MB_OK = 0x0;
+constexpr unsigned MB_ICONERROR = 0x10;
+constexpr int IDOK = 1;
+
+// Shows a modal box owned by no window (`owner` is accepted and ignored)
+// through the installed handler and returns what it returns: IDOK once the
+// user has dismissed the box. With no handler installed it writes
+// "caption: text" as one line to stderr and returns IDOK. Callable from any
+// thread; the handler decides where the box runs.
+int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style);
+
+// Installs what MessageBoxA does (a UI's box, a test's recorder); an empty
+// handler restores the stderr line. Returns the handler it replaced.
+using TMessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned style)>;
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
+
+// The stderr line MessageBoxA writes with no handler; a handler that cannot
+// show its box (its UI has gone) falls back to it. Returns IDOK.
+int WriteMessageBoxToStderr(const std::string& text, const std::string& caption);

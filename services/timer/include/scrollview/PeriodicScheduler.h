@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The periodic timer service on a TTimerDevice: argument checks, per-value
+// resolution requests, event identifiers, and dispatch of the due events.
+//
+// Events sit in a heap ordered by (deadline, sequence of creation); an event
+// that is due is popped, rescheduled to its next deadline on its own grid
+// (start + k * period) and its callback run. Dispatch collects the due events
+// under the lock and runs their callbacks without it, so a callback may start
+// and kill events, its own included.
+//
+// Overrun: when dispatch finds an event late by one period or more, it gets one
+// tick for all the missed deadlines and its next deadline is the first one on
+// its grid after now. There is no burst of catch-up ticks.
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <scrollview/TimeProvider.h>
+#include <scrollview/TimerDevice.h>
+
+class TPeriodicScheduler final : public TTimeProvider {
+public:
+    // ServiceThread: a thread of its own, started with the first event, waits
+    // on the device and dispatches. Manual: whoever calls DispatchDue() does.
+    enum class TDispatch { ServiceThread, Manual };
+
+    struct TEventInfo {
+        uint32_t Id;
+        uint32_t DelayMs;
+        uint32_t ResolutionMs;
+        LPTIMECALLBACK Proc;
+        uintptr_t User;
+    };
+
+    TPeriodicScheduler(TTimerDevice& device, TDispatch dispatch);
+    // Stops the service thread; the device must outlive the scheduler.
+    ~TPeriodicScheduler() override;
+    TPeriodicScheduler(const TPeriodicScheduler&) = delete;
+    TPeriodicScheduler& operator=(const TPeriodicScheduler&) = delete;
+
+    MMRESULT GetDevCaps(TIMECAPS* caps, uint32_t size) override;
+    MMRESULT BeginPeriod(uint32_t ms) override;
+    MMRESULT EndPeriod(uint32_t ms) override;
+    uint32_t SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
+                      uint32_t kind) override;
+    MMRESULT KillEvent(uint32_t id) override;
+
+    // Runs, on the calling thread, one callback for every event due at the
+    // device's current time, in (deadline, sequence) order. Only one thread may
+    // dispatch at a time.
+    void DispatchDue();
+    // The earliest deadline of a live event, or TTimerDevice::NoDeadline.
+    int64_t NextDeadlineNs();
+    // A live event, or nothing for an unknown or killed id.
+    std::optional<TEventInfo> FindEvent(uint32_t id);
+    // All live events in order of creation.
+    std::vector<TEventInfo> LiveEvents();
+    // How many requests for `ms` are outstanding.
+    uint32_t PeriodRequests(uint32_t ms);
+    // Entries in the deadline heap, those of killed events included; kept
+    // proportional to the live events.
+    size_t HeapEntries();
+    // Sets the id counter, so a test can make it wrap.
+    void PresetLastId(uint32_t id);
+
+    // Stops and joins the service thread; afterwards SetEvent returns 0.
+    // Called from the service thread itself (exit from a callback) it only
+    // detaches. A callback that does not return within a couple of seconds is
+    // left running detached, so process exit cannot hang on it.
+    void Stop();
+
+private:
+    struct TEvent {
+        TEventInfo Info;
+        uint64_t Sequence;
+        int64_t StartNs;
+        int64_t PeriodNs;
+        int64_t Tick;  // index of the next due tick on the grid
+    };
+    struct THeapEntry {
+        int64_t DeadlineNs;
+        uint64_t Sequence;
+        uint32_t Id;
+    };
+    struct TDue {
+        uint32_t Id;
+        uint64_t Sequence;
+        LPTIMECALLBACK Proc;
+        uintptr_t User;
+    };
+
+    static void* ThreadMain(void* self);
+    void Run();
+    bool InRange(uint32_t ms) const;
+    uint32_t NextId();
+    void PushHeap(const THeapEntry& entry);
+    THeapEntry PopHeap();
+    // Whether a heap entry or due tick belongs to a live event: ids can be
+    // reused after the counter wraps, sequences never are.
+    TEvent* LiveEvent(uint32_t id, uint64_t sequence);
+    // Drops the entries of killed events once they outnumber the live ones.
+    void DropDeadEntries();
+    bool IsDispatchThread() const;
+
+    TTimerDevice& FDevice;
+    const TDispatch FDispatch;
+    const TIMECAPS FRange;
+
+    std::mutex FLock;
+    std::condition_variable FCallbackDone;
+    std::unordered_map<uint32_t, TEvent> FEvents;
+    std::vector<THeapEntry> FHeap;  // one entry per live event, plus FDeadEntries of killed ones
+    size_t FDeadEntries = 0;
+    std::map<uint32_t, uint32_t> FPeriods;  // outstanding requests per value
+    uint32_t FLastId = 0;
+    uint64_t FSequence = 0;
+    uint64_t FRunningSequence = 0;  // event whose callback runs now, 0 for none
+    bool FDispatching = false;
+    pthread_t FDispatchThread{};
+    std::vector<TDue> FDue;  // reused by DispatchDue to avoid allocating per tick
+
+    bool FThreadStarted = false;
+    bool FStopping = false;
+    bool FThreadExited = false;
+    std::condition_variable FThreadExit;
+    pthread_t FThread{};
+};

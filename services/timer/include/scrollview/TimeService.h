@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The periodic timer service: one service thread calls back every live event
+// at a fixed period. Plain C-style API; all functions are thread-safe.
+#include <cstddef>
+#include <cstdint>
+
+using MMRESULT = uint32_t;
+
+constexpr MMRESULT TIMERR_NOERROR = 0;        // success
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;  // bad pointer or record size
+constexpr MMRESULT TIMERR_NOCANDO = 97;       // value outside the device's range, unknown event, no matching begin
+
+constexpr uint32_t TIME_PERIODIC = 1;  // the one event kind: call back every delay milliseconds
+
+// The device's period range in milliseconds.
+struct TIMECAPS {
+    uint32_t wPeriodMin;
+    uint32_t wPeriodMax;
+};
+static_assert(sizeof(TIMECAPS) == 8);
+
+// Called on the service thread. `user` is the value given to timeSetEvent;
+// it is pointer-sized so it can carry an object's address.
+using LPTIMECALLBACK = void (*)(uint32_t timerId, uint32_t msg, uintptr_t user, uintptr_t reserved1,
+                                uintptr_t reserved2);
+
+// All delays, periods and resolutions are whole milliseconds. The device's
+// range is what timeGetDevCaps reports (1 to 1,000,000 ms on the real device).
+
+// Fills caps->wPeriodMin and caps->wPeriodMax with the device's range.
+// `size` must be sizeof(TIMECAPS) (8). Returns TIMERR_NOERROR, or
+// MMSYSERR_INVALPARAM for a null record or a wrong size.
+MMRESULT timeGetDevCaps(TIMECAPS* caps, uint32_t size);
+
+// Requests a timer resolution of `ms`. Requests are counted per value, so each
+// begin needs one end with the same value. Returns TIMERR_NOERROR, or
+// TIMERR_NOCANDO when `ms` lies outside the device's range. The service always
+// aims at exact deadlines, so a request does not change how events are timed.
+MMRESULT timeBeginPeriod(uint32_t ms);
+
+// Ends one request made by timeBeginPeriod with the same value. Returns
+// TIMERR_NOERROR, or TIMERR_NOCANDO for a value outside the range or one with
+// no outstanding request.
+MMRESULT timeEndPeriod(uint32_t ms);
+
+// Starts a periodic event: `proc` is called on the service thread every
+// `delayMs`, the k-th call due at start + k * delayMs on the monotonic clock
+// (no drift: a late tick does not shift the next one). After a stall longer
+// than a period the event gets one tick for all the missed deadlines and then
+// continues on its original grid (no burst of catch-up ticks).
+// `resolutionMs` is accepted as given, any value: the service always aims at
+// the exact deadline. `user` is passed back to every call of `proc`.
+// Returns the event's identifier, never 0 and never that of another live
+// event (a 32-bit counter that skips 0 and, once it wraps, any id still
+// live; a killed event's id may then come back), or 0 when
+// `delayMs` lies outside the device's range, `proc` is null, `kind` is not
+// TIME_PERIODIC or the process is exiting. Callbacks may call any function
+// of this API, including timeKillEvent on their own event.
+uint32_t timeSetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user, uint32_t kind);
+
+// Ends an event. Returns TIMERR_NOERROR for a live event, or TIMERR_NOCANDO for
+// an unknown, already killed or zero id. When it returns, no call of the
+// event's callback is running or will start, except when called from that
+// event's own callback: it then only marks the event dead and the running
+// callback finishes after it returns.
+MMRESULT timeKillEvent(uint32_t id);

@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fontconfig
   xvfb xdotool x11-utils imagemagick
+  ffmpeg                      # run.sh records the view scrolling (x11grab) and encodes out/scroll.gif
   libx11-dev                  # the start-up benchmark watches for the window through Xlib
   libxcb1-dev                 # the UI notices a window destroyed from outside (xcb event layout)
   python3

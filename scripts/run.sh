@@ -14,9 +14,14 @@ cmake -S . -B "$BUILD" -G Ninja >/dev/null
 ninja -C "$BUILD" -j2 scrollview bg_bmp
 [[ -f $APP_DIR/BG.bmp ]] || { echo "run.sh: $APP_DIR/BG.bmp was not generated" >&2; exit 1; }
 
-if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
-  cd "$APP_DIR"
-  exec ./scrollview
+if [[ -n ${DISPLAY:-} ]]; then
+  if xdpyinfo >/dev/null 2>&1; then
+    cd "$APP_DIR"
+    exec ./scrollview
+  fi
+  NO_DISPLAY="cannot reach DISPLAY=$DISPLAY"
+else
+  NO_DISPLAY="DISPLAY is not set"
 fi
 
 XVFB_PID=
@@ -75,6 +80,7 @@ make_animation() {
 }
 
 start_xvfb
+echo "run.sh: $NO_DISPLAY; running on a private Xvfb on $DISPLAY"
 mkdir -p "$ROOT/out"
 (cd "$APP_DIR" && exec ./scrollview) &
 APP_PID=$!

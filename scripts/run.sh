@@ -5,11 +5,13 @@
 # out/scroll.gif and closes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build_dir.sh
 ROOT=$PWD
 BUILD=${BUILD_DIR:-build}
 APP_DIR=$ROOT/$BUILD/app
 
 bash scripts/deps.sh
+ninja_build_dir "$BUILD"
 cmake -S . -B "$BUILD" -G Ninja >/dev/null
 ninja -C "$BUILD" -j2 scrollview bg_bmp
 [[ -f $APP_DIR/BG.bmp ]] || { echo "run.sh: $APP_DIR/BG.bmp was not generated" >&2; exit 1; }

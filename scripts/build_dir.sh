@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by run.sh, test.sh and bench.sh, which all configure with Ninja.
 #
 # ninja_build_dir DIR: cmake refuses to configure a folder with another

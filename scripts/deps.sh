@@ -18,7 +18,9 @@ PACKAGES=(
   imagemagick                 # import: the window's screenshots in run.sh and the e2e tests
   ffmpeg                      # run.sh records the view scrolling (x11grab) and encodes out/scroll.gif
   libx11-dev                  # the start-up benchmark watches for the window through Xlib
-  libxcb1-dev                 # the UI notices a window destroyed from outside (xcb event layout)
+  libxcb1-dev                 # the UI checks the display before Qt opens it, and notices a window destroyed from outside
+  dpkg-dev                    # cpack -G DEB (dpkg-shlibdeps) in the package tests
+  pkgconf                     # pkg-config: the package tests compile a consumer with its flags
   python3                     # the e2e tests, and run.sh closing the window with their helper
 )
 

@@ -46,14 +46,14 @@ plain() {
 
 asan() {
   configure $B-asan -DSANITIZE=address,undefined -DBUILD_BENCHMARKS=OFF &&
-    ninja -C $B-asan -j2 tests/all &&
+    ninja -C $B-asan -j2 tests/all examples/all &&
     LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0 ${LSAN_OPTIONS:-}" \
       ctest --test-dir $B-asan -LE "e2e|package" --output-on-failure
 }
 
 tsan() {
   configure $B-tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF &&
-    ninja -C $B-tsan -j2 tests/all &&
+    ninja -C $B-tsan -j2 tests/all examples/all &&
     TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/scripts/tsan.supp ${TSAN_OPTIONS:-}" ctest --test-dir $B-tsan -L tsan --output-on-failure
 }
 

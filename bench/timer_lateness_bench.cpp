@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QEventLoop>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -183,21 +184,26 @@ struct TSeries {
     TRecorder* Rec;
 };
 
+// A round step that cuts `range` into about `parts` intervals: 1, 2 or 5
+// times a power of ten.
+double NiceStep(double range, int parts) {
+    const double raw = range / parts;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (raw <= m * magnitude * 1.0001) return m * magnitude;
+    return 10 * magnitude;
+}
+
 // One panel per period: lateness histograms of the three timers, counts on a
-// log scale, lateness up to the largest p99.9 of the three.
+// log scale, lateness up to the largest p99.9 of the three rounded up to a
+// tick of the axis. Later ticks fall into the last bin.
 void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::vector<TSeries>& series) {
     double upperUs = 1;
     for (const TSeries& s : series) upperUs = std::max(upperUs, Summarise(*s.Rec).P999 * 1.1);
+    const double stepUs = NiceStep(upperUs, 8);
+    upperUs = std::ceil(upperUs / stepUs - 1e-9) * stepUs;
     constexpr int Bins = 80;
     const double binUs = upperUs / Bins;
-
-    const QRect plot = area.adjusted(60, 30, -20, -40);
-    painter.setPen(Qt::black);
-    painter.drawRect(plot);
-    painter.drawText(area.left() + 60, area.top() + 20, title);
-    painter.drawText(plot.left(), plot.bottom() + 20, "0");
-    painter.drawText(plot.right() - 120, plot.bottom() + 20, QString("%1 µs").arg(upperUs, 0, 'f', 1));
-    painter.drawText(plot.left() + plot.width() / 2 - 60, plot.bottom() + 35, "lateness (µs), log count");
 
     std::vector<std::vector<int>> counts;
     int highest = 1;
@@ -207,17 +213,89 @@ void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::v
         highest = std::max(highest, *std::max_element(bins.begin(), bins.end()));
         counts.push_back(std::move(bins));
     }
-    const double top = std::log10(highest + 1.0);
+    // Counts c are drawn at log10(c + 1), so an empty bin sits on the axis;
+    // the axis ends at the power of ten above the highest bin.
+    const double topCount = std::pow(10.0, std::ceil(std::log10(double(highest))));
+    const double top = std::log10(topCount + 1.0);
+    const QRect plot = area.adjusted(85, 34, -30, -62);
+    auto xAt = [&](double us) { return plot.left() + us / upperUs * plot.width(); };
+    auto yAt = [&](double count) { return plot.bottom() - std::log10(count + 1.0) / top * plot.height(); };
+
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QPen grid(QColor(225, 225, 225), 1);
+    const QPen axis(Qt::black, 1);
+
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.save();
+    painter.setFont(bold);
+    painter.setPen(axis);
+    painter.drawText(QRect(plot.left(), area.top() + 20 - metrics.height() / 2, plot.width(), metrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.restore();
+
+    // Lateness axis: a tick and a label every step, a grid line across the plot.
+    for (int i = 0; i * stepUs <= upperUs + stepUs * 1e-6; ++i) {
+        const double x = xAt(i * stepUs);
+        painter.setPen(grid);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter.setPen(axis);
+        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 5));
+        const QString label = QString::number(i * stepUs, 'g', 6);
+        painter.drawText(QRectF(x - 50, plot.bottom() + 7, 100, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                         label);
+    }
+    painter.drawText(
+        QRectF(plot.left(), plot.bottom() + 10 + metrics.height(), plot.width(), metrics.height() + 4),
+        Qt::AlignHCenter | Qt::AlignTop,
+        QString("lateness: wake-up minus deadline (µs), bins of %1 µs, the last bin holds every later tick")
+            .arg(binUs, 0, 'g', 3));
+
+    // Count axis: 0 and every power of ten up to the top.
+    std::vector<std::pair<double, QString>> countTicks = {{0, "0"}};
+    for (double c = 1; c <= topCount; c *= 10) countTicks.push_back({c, QString::number(c, 'f', 0)});
+    for (const auto& [count, label] : countTicks) {
+        const double y = yAt(count);
+        painter.setPen(grid);
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(axis);
+        painter.drawLine(QPointF(plot.left() - 5, y), QPointF(plot.left(), y));
+        painter.drawText(QRectF(plot.left() - 60, y - metrics.height() / 2.0, 52, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, label);
+    }
+    painter.save();
+    painter.translate(area.left() + 16, plot.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-plot.height() / 2.0, -metrics.height() / 2.0 - 2, plot.height(), metrics.height() + 4),
+                     Qt::AlignCenter, "ticks per bin (log scale)");
+    painter.restore();
+
+    painter.setPen(axis);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+
+    painter.save();
+    painter.setClipRect(plot.adjusted(0, -2, 1, 1));
     for (size_t i = 0; i < series.size(); ++i) {
         painter.setPen(QPen(series[i].Color, 2));
         QPolygonF line;
-        for (int b = 0; b < Bins; ++b) {
-            double x = plot.left() + (b + 0.5) * plot.width() / Bins;
-            double y = plot.bottom() - std::log10(counts[i][b] + 1.0) / top * plot.height();
-            line << QPointF(x, y);
-        }
+        for (int b = 0; b < Bins; ++b) line << QPointF(xAt((b + 0.5) * binUs), yAt(counts[i][b]));
         painter.drawPolyline(line);
-        painter.drawText(plot.right() - 200, plot.top() + 20 + 18 * int(i), series[i].Name);
+    }
+    painter.restore();
+
+    // Legend, in one row between the title and the plot: a swatch of each line and its name.
+    int x = plot.right();
+    for (size_t i = series.size(); i-- > 0;) {
+        const int textWidth = metrics.horizontalAdvance(series[i].Name);
+        x -= textWidth;
+        const int y = area.top() + 20;
+        painter.setPen(axis);
+        painter.drawText(QRect(x, y - metrics.height() / 2, textWidth + 2, metrics.height()), Qt::AlignVCenter,
+                         series[i].Name);
+        painter.setPen(QPen(series[i].Color, 2));
+        painter.drawLine(x - 30, y, x - 6, y);
+        x -= 50;
     }
 }
 
@@ -292,7 +370,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    QImage image(1000, 800, QImage::Format_RGB32);
+    QImage image(1000, 900, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
@@ -302,7 +380,12 @@ int main(int argc, char** argv) {
             std::vector<TSeries> series = {{"timer service", QColor(200, 40, 40), &svc[p]},
                                            {"clock_nanosleep reference", QColor(40, 40, 200), &ref[p]},
                                            {"Qt precise timer", QColor(40, 150, 40), &qt[p]}};
-            DrawPanel(painter, QRect(0, p * 400, 1000, 400), QString("Tick lateness at %1 ms").arg(periods[p]), series);
+            DrawPanel(painter, QRect(0, p * 450, 1000, 450),
+                      QString("Tick lateness, period %1 ms (%2 x %3 s per timer)")
+                          .arg(periods[p])
+                          .arg(rounds)
+                          .arg(chunkNs / 1e9, 0, 'g', 3),
+                      series);
         }
     }
     if (!image.save(png))

@@ -3,7 +3,9 @@
 # Builds the benchmarks in Release and runs every one that exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build_dir.sh
 bash scripts/deps.sh
+ninja_build_dir build-bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON >/dev/null
 ninja -C build-bench -j2
 found=0

@@ -5,15 +5,23 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ clang
-  libclang-rt-14-dev          # clang's sanitizer and libFuzzer runtimes
-  qt6-base-dev libgl1-mesa-dev  # Qt Widgets with its xcb and offscreen platform plugins; Qt's CMake wants GL
-  libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fontconfig
-  xvfb xdotool x11-utils imagemagick
+  cmake ninja-build           # configuring and building; every script configures with Ninja
+  g++                         # the compiler of the plain, sanitizer and benchmark builds, with GCC's sanitizer runtimes
+  clang libclang-rt-14-dev    # the fuzz build: clang with its libFuzzer and sanitizer runtimes
+  qt6-base-dev                # Qt Core, Gui, Widgets, the xcb and offscreen platform plugins, and the GL headers Qt's CMake files look for
+  libgtest-dev                # the unit tests
+  fonts-dejavu-core           # a font for the labels and buttons (a UI test fails without one) and the lateness histograms;
+                              # Qt finds it through fontconfig, which Qt's own packages depend on
+  xvfb                        # the private X server of run.sh, the e2e tests and the start-up benchmark
+  xdotool                     # run.sh and the e2e tests find the window and click its controls
+  x11-utils                   # xdpyinfo: run.sh checks whether a display answers
+  imagemagick                 # import: the window's screenshots in run.sh and the e2e tests
+  ffmpeg                      # run.sh records the view scrolling (x11grab) and encodes out/scroll.gif
   libx11-dev                  # the start-up benchmark watches for the window through Xlib
-  libxcb1-dev                 # the UI notices a window destroyed from outside (xcb event layout)
-  python3
+  libxcb1-dev                 # the UI checks the display before Qt opens it, and notices a window destroyed from outside
+  dpkg-dev                    # cpack -G DEB (dpkg-shlibdeps) in the package tests
+  pkgconf                     # pkg-config: the package tests compile a consumer with its flags
+  python3                     # the e2e tests, and run.sh closing the window with their helper
 )
 
 missing=()

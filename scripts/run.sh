@@ -2,21 +2,29 @@
 # SPDX-License-Identifier: MIT
 # Builds the program and runs it. On a reachable $DISPLAY it runs there in
 # the foreground; otherwise it runs on a private Xvfb, saves a screenshot of
-# its window to out/screenshot.png and closes it.
+# its window to out/screenshot.png, records the view scrolling to
+# out/scroll.gif and closes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build_dir.sh
 ROOT=$PWD
 BUILD=${BUILD_DIR:-build}
 APP_DIR=$ROOT/$BUILD/app
 
 bash scripts/deps.sh
+ninja_build_dir "$BUILD"
 cmake -S . -B "$BUILD" -G Ninja >/dev/null
 ninja -C "$BUILD" -j2 scrollview bg_bmp
 [[ -f $APP_DIR/BG.bmp ]] || { echo "run.sh: $APP_DIR/BG.bmp was not generated" >&2; exit 1; }
 
-if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
-  cd "$APP_DIR"
-  exec ./scrollview
+if [[ -n ${DISPLAY:-} ]]; then
+  if xdpyinfo >/dev/null 2>&1; then
+    cd "$APP_DIR"
+    exec ./scrollview
+  fi
+  NO_DISPLAY="cannot reach DISPLAY=$DISPLAY"
+else
+  NO_DISPLAY="DISPLAY is not set"
 fi
 
 XVFB_PID=
@@ -45,26 +53,37 @@ start_xvfb() {
   return 1
 }
 
-# A short animation of the view scrolling (out/scroll.gif): choose "MMTimer",
-# start it, capture frames of the window, stop it again.
+# An animation of the view scrolling at its real speed (out/scroll.gif):
+# choose "MMTimer", start it, record the window's view, label and controls
+# with ffmpeg's screen grabber at GIF_FPS, stop the timer, then make a
+# half-size GIF of GIF_SECONDS from the recording with a palette taken from it.
+# 25 fps is 4/100 s a frame, a delay GIF can hold exactly; the view moves 4
+# pixels (2 in the GIF) a frame. The grabber skips a few hundred ms while
+# ffmpeg sets up, so the first second of the recording is left out.
+GIF_FPS=25
+GIF_SECONDS=3
 make_animation() {
-  local window=$1 frames i
-  frames=$(mktemp -d)
+  local window=$1 work x y
+  work=$(mktemp -d)
+  read -r x y < <(xdotool getwindowgeometry --shell "$window" | sed -n 's/^[XY]=//p' | paste -sd' ')
   xdotool mousemove --window "$window" 200 432 click 1   # RadioButton2, "MMTimer"
   sleep 0.2
   xdotool mousemove --window "$window" 89 416 click 1    # Button1: START
   sleep 0.5
-  for i in $(seq -w 1 30); do
-    import -window "$window" -crop 820x440+26+6 +repage -resize 50% "$frames/$i.png"
-    sleep 0.05
-  done
+  # The area 820 x 440 from (26, 6) in the window (view, label and controls),
+  # recorded losslessly first so that encoding cannot slow the grabber down.
+  ffmpeg -nostdin -hide_banner -loglevel error -f x11grab -draw_mouse 0 -framerate "$GIF_FPS" \
+    -video_size 820x440 -i "$DISPLAY+$((x + 26)),$((y + 6))" -t "$((GIF_SECONDS + 1))" -c:v ffv1 "$work/view.mkv"
   xdotool mousemove --window "$window" 89 416 click 1    # Button1: STOP
-  convert -delay 8 -loop 0 "$frames"/*.png -layers Optimize "$ROOT/out/scroll.gif"
-  rm -rf "$frames"
+  ffmpeg -nostdin -hide_banner -loglevel error -ss 1 -t "$GIF_SECONDS" -i "$work/view.mkv" -filter_complex \
+    "fps=$GIF_FPS,scale=iw/2:-1:flags=lanczos,split[a][b];[a]palettegen=max_colors=48[p];[b][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle" \
+    -loop 0 -y "$ROOT/out/scroll.gif"
+  rm -rf "$work"
   echo "run.sh: animation of the view scrolling: $ROOT/out/scroll.gif"
 }
 
 start_xvfb
+echo "run.sh: $NO_DISPLAY; running on a private Xvfb on $DISPLAY"
 mkdir -p "$ROOT/out"
 (cd "$APP_DIR" && exec ./scrollview) &
 APP_PID=$!

@@ -8,6 +8,7 @@
 # runs only some stages.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build_dir.sh
 ROOT=$PWD
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 (( FUZZ_SECONDS > 60 )) && FUZZ_SECONDS=60
@@ -35,6 +36,7 @@ configure() {  # configure DIR CMAKE-ARGS...
   local dir=$1
   shift
   mkdir -p "$dir"
+  ninja_build_dir "$dir"
   cmake -S . -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
 }
 

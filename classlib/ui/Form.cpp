@@ -42,7 +42,14 @@ protected:
         return QWidget::event(event);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose) update();
+        // Qt would restore an exposed area from its backing store, where the
+        // last frame of a paint box still is: repaint the whole client area
+        // instead, the opaque paint boxes included (a form's update alone
+        // does not reach them).
+        if (event->type() == QEvent::Expose) {
+            update();
+            for (QWidget* child : findChildren<QWidget*>()) child->update();
+        }
         return QWidget::eventFilter(watched, event);
     }
 

@@ -259,6 +259,28 @@ def case_no_display(c):
         print(f'DISPLAY={display}: {lines[0]}')
 
 
+def case_cover_uncover(c):
+    """With no timer running, a window put over the view and taken away again
+    leaves the view blank: the paint box keeps no picture of its own."""
+    c.open_main_window()
+    c.choose(mw.RADIO_MMTIMER)
+    c.click(mw.BUTTON)
+    assert_scrolls(c, settle=0.3)
+    c.click(mw.BUTTON)
+    assert_still(c)
+    x, y = c.origin[0] + mw.VIEW[0] + 100, c.origin[1] + mw.VIEW[1] + 60
+    cover = c.s.cover(x, y, 300, 150)
+    time.sleep(0.5)
+    cover.kill()
+    cover.wait()
+    time.sleep(0.5)
+    shot = c.shot()
+    uncovered = (mw.VIEW[0] + 100, mw.VIEW[1] + 60, 300, 150)
+    expect(mw.is_blank(shot, uncovered, c.origin), 'the uncovered part of the view shows the last frame again')
+    left, reason = mw.view_left(shot, c.index, c.origin)
+    expect(reason is not None, f'the view still shows the picture from left edge {left} after being uncovered')
+
+
 CASES = {
     'startup': case_startup,
     'missing_bg': case_missing_bg,
@@ -268,6 +290,7 @@ CASES = {
     'fifo_bg': case_fifo_bg,
     'destroyed_window': case_destroyed_window,
     'no_display': case_no_display,
+    'cover_uncover': case_cover_uncover,
 }
 
 

@@ -234,6 +234,19 @@ class XSession:
     def request_close(self, window):
         send_wm_delete(self.display, window)
 
+    def cover(self, x, y, w, h):
+        """Puts another program's window over the screen area (x, y, w, h) and
+        returns its process; killing it uncovers the area."""
+        cover = subprocess.Popen(['xmessage', '-geometry', f'{w}x{h}+{x}+{y}', '-bg', 'black', 'cover'],
+                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if self.screenshot().pixel(x + w // 2, y + h - 5) == (0, 0, 0):  # its black background shows
+                return cover
+            time.sleep(0.1)
+        cover.kill()
+        raise AssertionError('the covering window did not come up')
+
     def destroy_window(self, window):
         """Destroys the window outright, with no close request, as a tool or a
         window manager may."""

@@ -14,7 +14,8 @@ PACKAGES=(
                               # Qt finds it through fontconfig, which Qt's own packages depend on
   xvfb                        # the private X server of run.sh, the e2e tests and the start-up benchmark
   xdotool                     # run.sh and the e2e tests find the window and click its controls
-  x11-utils                   # xdpyinfo: run.sh checks whether a display answers
+  x11-utils                   # xdpyinfo: run.sh checks whether a display answers; xprop, xwininfo, xmessage: the e2e tests
+  openbox                     # a real window manager for the e2e cases with a framed window
   imagemagick                 # import: the window's screenshots in run.sh and the e2e tests
   ffmpeg                      # run.sh records the view scrolling (x11grab) and encodes out/scroll.gif
   libx11-dev                  # the start-up benchmark watches for the window through Xlib

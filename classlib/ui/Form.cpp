@@ -35,6 +35,8 @@ protected:
             form_->ApplyHandOvers();
             return true;
         }
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            FitFrame();
         if (event->type() == QEvent::WinIdChange && windowHandle() && !filtering_) {
             windowHandle()->installEventFilter(this);
             filtering_ = true;
@@ -42,13 +44,34 @@ protected:
         return QWidget::event(event);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose) update();
+        // Qt would restore an exposed area from its backing store, where the
+        // last frame of a paint box still is: repaint the whole client area
+        // instead, the opaque paint boxes included (a form's update alone
+        // does not reach them).
+        if (event->type() == QEvent::Expose) {
+            update();
+            for (QWidget* child : findChildren<QWidget*>()) child->update();
+        }
         return QWidget::eventFilter(watched, event);
     }
 
 private:
+    // The form's Width and Height are the whole window's, frame included: once
+    // a window manager has framed the window, the client area shrinks by the
+    // frame, and the frame stands at Left, Top. Done once, so the user may
+    // resize the window afterwards; with no window manager nothing changes.
+    void FitFrame() {
+        if (framed_ || !windowHandle()) return;
+        const QMargins frame = windowHandle()->frameMargins();
+        if (frame.isNull()) return;
+        framed_ = true;
+        resize(form_->Width() - frame.left() - frame.right(), form_->Height() - frame.top() - frame.bottom());
+        move(form_->Left(), form_->Top());
+    }
+
     TForm* form_;
     bool filtering_ = false;
+    bool framed_ = false;
 };
 
 TForm::TForm(TComponent* owner) : TControl(owner) {

@@ -12,6 +12,9 @@ namespace {
 constexpr int64_t NsPerMs = 1000000;
 // Modest real-time priority: above ordinary threads, below kernel helpers.
 constexpr int ServicePriority = 10;
+// A tick later than this is not caught up: the event skips to its next grid
+// point. Shorter delays are caught up tick by tick, so a tick count is a clock.
+constexpr int64_t CatchUpLimitNs = 100 * NsPerMs;
 // How long Stop waits for a running callback before leaving the thread behind.
 constexpr auto StopGrace = std::chrono::seconds(2);
 
@@ -174,8 +177,11 @@ void TPeriodicScheduler::DispatchDue() {
         }
         TEvent& event = *live;
         FDue.push_back({entry.Id, entry.Sequence, event.Info.Proc, event.Info.User});
-        // Next tick: the first grid point after now, however many were missed.
-        event.Tick = std::max(event.Tick + 1, (now - event.StartNs) / event.PeriodNs + 1);
+        // Next tick: the next grid point, even if it is already due, so late
+        // ticks run one after another in this round; after a long stall (a
+        // suspended machine) the first grid point after now instead.
+        const bool stalled = now - entry.DeadlineNs >= CatchUpLimitNs;
+        event.Tick = stalled ? std::max(event.Tick + 1, (now - event.StartNs) / event.PeriodNs + 1) : event.Tick + 1;
         PushHeap({event.StartNs + event.Tick * event.PeriodNs, event.Sequence, entry.Id});
     }
 

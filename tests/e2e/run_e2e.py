@@ -119,8 +119,15 @@ def assert_still(c):
 def case_startup(c):
     window = c.open_main_window()
     expect(c.s.window_name(window) == mw.WINDOW_TITLE, 'window title')
-    geometry = c.s.geometry(window)
-    expect(geometry == mw.WINDOW_RECT, f'window geometry {geometry}, expected {mw.WINDOW_RECT}')
+    # The window as a whole, frame included, stands at its designed place and size.
+    frame = c.s.frame_geometry(window)
+    expect(frame == mw.WINDOW_RECT, f'window geometry {frame} with its frame, expected {mw.WINDOW_RECT}')
+    client = c.s.geometry(window)
+    inside = (frame[0] <= client[0] and frame[1] <= client[1] and client[0] + client[2] <= frame[0] + frame[2]
+              and client[1] + client[3] <= frame[1] + frame[3])
+    expect(inside, f'client area {client} not inside the frame {frame}')
+    expect(client[2] >= mw.VIEW[0] + mw.VIEW[2] and client[3] >= mw.BUTTON[1] + mw.BUTTON[3],
+           f'client area {client} too small for the controls')
     shot = c.wait_painted()
     background = shot.pixel(c.origin[0] + 4, c.origin[1] + 4)
     expect(background == mw.WINDOW_COLOUR, f'window colour {background}, expected {mw.WINDOW_COLOUR}')
@@ -259,6 +266,41 @@ def case_no_display(c):
         print(f'DISPLAY={display}: {lines[0]}')
 
 
+def case_cover_uncover(c):
+    """With no timer running, a window put over the view and taken away again
+    leaves the view blank: the paint box keeps no picture of its own."""
+    c.open_main_window()
+    c.choose(mw.RADIO_MMTIMER)
+    c.click(mw.BUTTON)
+    assert_scrolls(c, settle=0.3)
+    c.click(mw.BUTTON)
+    assert_still(c)
+    x, y = c.origin[0] + mw.VIEW[0] + 100, c.origin[1] + mw.VIEW[1] + 60
+    cover = c.s.cover(x, y, 300, 150)
+    time.sleep(0.5)
+    cover.kill()
+    cover.wait()
+    time.sleep(0.5)
+    shot = c.shot()
+    uncovered = (mw.VIEW[0] + 100, mw.VIEW[1] + 60, 300, 150)
+    expect(mw.is_blank(shot, uncovered, c.origin), 'the uncovered part of the view shows the last frame again')
+    left, reason = mw.view_left(shot, c.index, c.origin)
+    expect(reason is not None, f'the view still shows the picture from left edge {left} after being uncovered')
+
+
+def case_wm_close(c):
+    """Closed through the window manager (its close key) while a timer runs: the program ends, status 0."""
+    expect(c.s.wm is not None, 'this case needs a window manager')
+    c.open_main_window()
+    c.choose(mw.RADIO_MMTIMER)
+    c.click(mw.BUTTON)
+    c.s.xdotool('windowfocus', '--sync', c.window)
+    c.s.xdotool('key', 'alt+F4')
+    status = c.s.wait_app_exit(5)
+    expect(status is not None, 'the program did not end within 5 s of closing it through the window manager')
+    expect(status == 0, f'the program ended with status {status}')
+
+
 CASES = {
     'startup': case_startup,
     'missing_bg': case_missing_bg,
@@ -268,6 +310,8 @@ CASES = {
     'fifo_bg': case_fifo_bg,
     'destroyed_window': case_destroyed_window,
     'no_display': case_no_display,
+    'cover_uncover': case_cover_uncover,
+    'wm_close': case_wm_close,
 }
 
 
@@ -276,20 +320,22 @@ def main():
     parser.add_argument('--app', required=True)
     parser.add_argument('--bg', required=True)
     parser.add_argument('--artifacts', help='folder for a screenshot of each failure')
+    parser.add_argument('--window-manager', help='run a window manager (e.g. openbox) on the X server')
     parser.add_argument('case', choices=sorted(CASES))
     args = parser.parse_args()
     missing = missing_tools()
     if missing:
         print(f'SKIP: missing {", ".join(missing)}')
         return SKIP
-    with XSession() as session:
+    with XSession(args.window_manager) as session:
         try:
             CASES[args.case](Check(session, args))
         except AssertionError as error:
             print(f'FAIL {args.case}: {error}')
             if args.artifacts:
                 os.makedirs(args.artifacts, exist_ok=True)
-                path = os.path.join(args.artifacts, f'{args.case}-failure.png')
+                wm = f'-{args.window_manager}' if args.window_manager else ''
+                path = os.path.join(args.artifacts, f'{args.case}{wm}-failure.png')
                 session.save_screenshot(path)
                 print(f'screenshot: {path}')
             if session.app:

@@ -105,9 +105,9 @@ def _can_connect(display):
 class XSession:
     """Xvfb on a display number of its own, checked to accept connections."""
 
-    def __init__(self):
+    def __init__(self, window_manager=None):
         self.workdir = tempfile.mkdtemp(prefix='scrollview-e2e-')
-        self.xvfb, self.display = None, None
+        self.xvfb, self.display, self.wm = None, None, None
         candidates = list(range(100, 1000))
         random.shuffle(candidates)  # parallel test runs rarely pick the same number
         for number in candidates[:10]:
@@ -123,6 +123,20 @@ class XSession:
         self.env.pop('WAYLAND_DISPLAY', None)
         self.app = None
         self.app_log = None
+        if window_manager:
+            self._start_window_manager(window_manager)
+
+    def _start_window_manager(self, name):
+        """Starts a real window manager and waits until it manages the screen."""
+        self.wm = subprocess.Popen([name], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            out = subprocess.run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], env=self.env,
+                                 capture_output=True, timeout=10).stdout.decode()
+            if 'window id' in out:
+                return
+            time.sleep(0.1)
+        raise RuntimeError(f'{name} did not start managing the screen')
 
     def _start_xvfb(self, number):
         read_fd, write_fd = os.pipe()
@@ -144,6 +158,9 @@ class XSession:
 
     def close(self):
         self.stop_app()
+        if self.wm:
+            self.wm.terminate()
+            self.wm.wait()
         self.xvfb.terminate()
         try:
             self.xvfb.wait(5)
@@ -215,9 +232,27 @@ class XSession:
     def window_name(self, window):
         return self.xdotool('getwindowname', window).strip()
 
+    def frame_geometry(self, window):
+        """The window with the frame a window manager put around it: the
+        geometry of its top-level ancestor (itself with no window manager)."""
+        top = window
+        while True:
+            tree = subprocess.run(['xwininfo', '-tree', '-id', str(top)], env=self.env, capture_output=True,
+                                  timeout=10, check=True).stdout.decode()
+            parent = int(tree.split('Parent window id: ')[1].split()[0], 16)
+            root = int(tree.split('Root window id: ')[1].split()[0], 16)
+            if parent == root:
+                return self.geometry(top)
+            top = parent
+
     def geometry(self, window):
-        values = dict(line.split('=', 1) for line in self.xdotool('getwindowgeometry', '--shell', window).split())
-        return int(values['X']), int(values['Y']), int(values['WIDTH']), int(values['HEIGHT'])
+        """The window's place on the screen and its size (xwininfo's absolute
+        position: right also for a window inside a window manager's frame)."""
+        info = subprocess.run(['xwininfo', '-id', str(window)], env=self.env, capture_output=True, timeout=10,
+                              check=True).stdout.decode()
+        value = {k.strip(): v.strip() for k, v in (line.split(':', 1) for line in info.splitlines() if ':' in line)}
+        return (int(value['Absolute upper-left X']), int(value['Absolute upper-left Y']), int(value['Width']),
+                int(value['Height']))
 
     def click(self, window, x, y, settle=0.3):
         """Clicks at (x, y) in the window's coordinates, then lets the program react."""
@@ -233,6 +268,19 @@ class XSession:
 
     def request_close(self, window):
         send_wm_delete(self.display, window)
+
+    def cover(self, x, y, w, h):
+        """Puts another program's window over the screen area (x, y, w, h) and
+        returns its process; killing it uncovers the area."""
+        cover = subprocess.Popen(['xmessage', '-geometry', f'{w}x{h}+{x}+{y}', '-bg', 'black', 'cover'],
+                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if self.screenshot().pixel(x + w // 2, y + h - 5) == (0, 0, 0):  # its black background shows
+                return cover
+            time.sleep(0.1)
+        cover.kill()
+        raise AssertionError('the covering window did not come up')
 
     def destroy_window(self, window):
         """Destroys the window outright, with no close request, as a tool or a

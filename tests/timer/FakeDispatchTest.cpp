@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Dispatch on the fake clock: ticks on the absolute grid, the overrun policy,
+// Dispatch on the fake clock: ticks on the absolute grid, catching up late ticks,
 // (deadline, sequence) order, and callbacks that kill or start events.
 #include <gtest/gtest.h>
 
@@ -69,16 +69,33 @@ TEST_F(FakeDispatch, TicksFallOnTheStartPlusMultiplesOfThePeriod) {
     EXPECT_EQ(Trace.Order, "aaa") << "no tick after the kill";
 }
 
-TEST_F(FakeDispatch, AStallGivesOneTickAndKeepsTheOriginalGrid) {
-    TTraced a{&Trace, 'a'};
-    Start(a, 10);
-    Fake.AdvanceBy(10);  // tick at 10
-    Fake.StallFor(45);   // now 55: the deadlines 20..50 are missed
-    Fake.FireDue();
-    Fake.FireDue();
-    EXPECT_EQ(Trace.TimesMs, (std::vector<int64_t>{10, 55})) << "one tick for the missed deadlines, no burst";
-    Fake.AdvanceBy(25);  // to 80
-    EXPECT_EQ(Trace.TimesMs, (std::vector<int64_t>{10, 55, 60, 70, 80})) << "back on the 10 ms grid";
+// A 10 ms event ticks at 10, then the machine stalls. Ticks missed by less
+// than 100 ms all come at once when dispatch runs again, so the count stays a
+// clock; after a longer stall the event skips to its grid.
+TEST(FakeDispatchStall, LateTicksAreCaughtUpUnlessAStallReaches100Ms) {
+    struct TCase {
+        const char* Name;
+        uint32_t StallMs;
+        std::vector<int64_t> TimesMs;  // after the stall and 25 ms more
+    } cases[] = {
+        {"45 ms: the four missed ticks at once, then the grid", 45, {10, 55, 55, 55, 55, 60, 70, 80}},
+        {"99 ms: deadline 20 missed by 89 ms, caught up", 99,
+         {10, 109, 109, 109, 109, 109, 109, 109, 109, 109, 110, 120, 130}},
+        {"110 ms: deadline 20 missed by 100 ms, one tick for all", 110, {10, 120, 130, 140}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeTimeService fake;
+        TTrace trace{&fake, "", {}, fake.Device().NowNs()};
+        TTraced a{&trace, 'a'};
+        const uint32_t id = timeSetEvent(10, 1, Record, reinterpret_cast<uintptr_t>(&a), TIME_PERIODIC);
+        fake.AdvanceBy(10);
+        fake.StallFor(c.StallMs);
+        fake.FireDue();
+        fake.AdvanceBy(25);
+        EXPECT_EQ(trace.TimesMs, c.TimesMs);
+        timeKillEvent(id);
+    }
 }
 
 TEST_F(FakeDispatch, DueEventsRunByDeadlineThenByCreationOrder) {
@@ -89,11 +106,12 @@ TEST_F(FakeDispatch, DueEventsRunByDeadlineThenByCreationOrder) {
     Fake.AdvanceBy(20);
     EXPECT_EQ(Trace.Order, "bcabc");
 
-    // All three overdue at once: b and c (deadline 30) before a (deadline 40).
+    // All three overdue at once (now 50): every missed tick, by deadline, then
+    // by creation: b and c at 30, a, b and c at 40, b and c at 50.
     Trace.Order.clear();
     Fake.StallFor(30);
     Fake.FireDue();
-    EXPECT_EQ(Trace.Order, "bca");
+    EXPECT_EQ(Trace.Order, "bcabcbc");
 }
 
 TEST_F(FakeDispatch, ACallbackMayKillItself) {

@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The real timer device: CLOCK_MONOTONIC, waits on a timerfd armed to an
-// absolute deadline (ns precision, no rounding to ms, no drift from relative
-// sleeps) together with an eventfd that wakes the waiter early.
+// The real timer device: CLOCK_MONOTONIC, and a wait that is one blocking call
+// per deadline: a condition variable waited on until an absolute deadline of
+// that clock (ns precision, no rounding to ms, no drift from relative sleeps),
+// which Wake() ends early.
+#include <condition_variable>
+#include <mutex>
+
 #include <scrollview/TimerDevice.h>
 
 class TMonotonicDevice final : public TTimerDevice {
 public:
-    TMonotonicDevice();
-    ~TMonotonicDevice() override;
-    TMonotonicDevice(const TMonotonicDevice&) = delete;
-    TMonotonicDevice& operator=(const TMonotonicDevice&) = delete;
-
     TIMECAPS Range() const override { return {1, 1000000}; }
     int64_t NowNs() override;
     void WaitUntil(int64_t deadlineNs) override;
     void Wake() override;
 
 private:
-    int FTimerFd = -1;
-    int FWakeFd = -1;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FWoken = false;  // guarded by FLock: a Wake() not yet consumed by a wait
 };

@@ -9,9 +9,11 @@
 // under the lock and runs their callbacks without it, so a callback may start
 // and kill events, its own included.
 //
-// Overrun: when dispatch finds an event late by one period or more, it gets one
-// tick for all the missed deadlines and its next deadline is the first one on
-// its grid after now. There is no burst of catch-up ticks.
+// Overrun: an event found late by less than 100 ms gets every tick it missed,
+// one after another in the same round, until it is back on its grid, so its
+// tick count stays a clock. Later than that (a suspended machine, a stall) it
+// gets one tick for all the missed deadlines and goes on at the first grid
+// point after now.
 #include <pthread.h>
 
 #include <condition_variable>

@@ -46,9 +46,11 @@ MMRESULT timeEndPeriod(uint32_t ms);
 
 // Starts a periodic event: `proc` is called on the service thread every
 // `delayMs`, the k-th call due at start + k * delayMs on the monotonic clock
-// (no drift: a late tick does not shift the next one). After a stall longer
-// than a period the event gets one tick for all the missed deadlines and then
-// continues on its original grid (no burst of catch-up ticks).
+// (no drift: a late tick does not shift the next one). Every tick due is
+// delivered: after a stall shorter than 100 ms the late ticks come one after
+// another until the event is back on its grid; after a longer one (a
+// suspended machine) the event gets one tick for all the missed deadlines and
+// goes on at its next grid point.
 // `resolutionMs` is accepted as given, any value: the service always aims at
 // the exact deadline. `user` is passed back to every call of `proc`.
 // Returns the event's identifier, never 0 and never that of another live

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/MonotonicDevice.h>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <time.h>
-
-#include <chrono>
+#include <unistd.h>
 
 int64_t TMonotonicDevice::NowNs() {
     timespec ts;
@@ -12,22 +13,25 @@ int64_t TMonotonicDevice::NowNs() {
 }
 
 void TMonotonicDevice::WaitUntil(int64_t deadlineNs) {
-    std::unique_lock lock(FLock);
-    if (deadlineNs == NoDeadline) {
-        FWake.wait(lock, [&] { return FWoken; });
-    } else {
-        // steady_clock is CLOCK_MONOTONIC: the wait is one futex call with an
-        // absolute deadline on the same clock as NowNs().
-        const std::chrono::steady_clock::time_point deadline{std::chrono::nanoseconds(deadlineNs)};
-        FWake.wait_until(lock, deadline, [&] { return FWoken; });
+    const uint32_t wakes = FWakes.load(std::memory_order_acquire);
+    if (wakes == FSeen) {
+        // FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC deadline. It
+        // returns at once if a Wake() changed the word since it was read, on
+        // the deadline, or on a wake; early returns are allowed.
+        timespec at{};
+        const bool timed = deadlineNs != NoDeadline;
+        if (timed) {
+            const int64_t ns = deadlineNs > 0 ? deadlineNs : 0;
+            at.tv_sec = ns / 1000000000;
+            at.tv_nsec = ns % 1000000000;
+        }
+        syscall(SYS_futex, &FWakes, FUTEX_WAIT_BITSET_PRIVATE, wakes, timed ? &at : nullptr, nullptr,
+                FUTEX_BITSET_MATCH_ANY);
     }
-    FWoken = false;
+    FSeen = FWakes.load(std::memory_order_acquire);
 }
 
 void TMonotonicDevice::Wake() {
-    {
-        std::lock_guard lock(FLock);
-        FWoken = true;
-    }
-    FWake.notify_one();
+    FWakes.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, &FWakes, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The real timer device: CLOCK_MONOTONIC, and a wait that is one blocking call
-// per deadline: a condition variable waited on until an absolute deadline of
-// that clock (ns precision, no rounding to ms, no drift from relative sleeps),
-// which Wake() ends early.
-#include <condition_variable>
-#include <mutex>
+// The real timer device: CLOCK_MONOTONIC, and a wait that is one system call
+// per deadline: a futex wait until an absolute deadline on that clock (ns
+// precision, no rounding to ms, no drift from relative sleeps), which Wake()
+// ends early. Meant for one waiting thread, the service thread.
+#include <atomic>
+#include <cstdint>
 
 #include <scrollview/TimerDevice.h>
 
@@ -17,7 +17,6 @@ public:
     void Wake() override;
 
 private:
-    std::mutex FLock;
-    std::condition_variable FWake;
-    bool FWoken = false;  // guarded by FLock: a Wake() not yet consumed by a wait
+    std::atomic<uint32_t> FWakes{0};  // the futex word: counts Wake() calls
+    uint32_t FSeen = 0;               // waiter only: the count its last wait ended at
 };

@@ -6,9 +6,8 @@
 
 namespace {
 
-// The lock a handler on `event`'s object runs under when raised off the UI thread.
-TSyncLock* LockOf(const TNotifyEvent& event) {
-    if (IsMainThread()) return nullptr;
+// The sync lock of `event`'s object, if it is a component that has one.
+TSyncLock* SyncLockOf(const TNotifyEvent& event) {
     auto* component = dynamic_cast<TComponent*>(event.Object);
     return component ? component->SyncLock() : nullptr;
 }
@@ -16,14 +15,13 @@ TSyncLock* LockOf(const TNotifyEvent& event) {
 }  // namespace
 
 void RaiseNotifyEvent(const TNotifyEvent& event, TObject* sender) {
-    if (!event.Code) return;
-    auto guard = LockIfAny(LockOf(event));
-    event.Code(event.Object, sender);
+    RaiseNotifyEventUnless(event, sender, TSyncLock::Never);
 }
 
 bool RaiseNotifyEventUnless(const TNotifyEvent& event, TObject* sender, const std::atomic<bool>& abandon) {
     if (!event.Code || abandon.load(std::memory_order_acquire)) return false;
-    TSyncLock* lock = LockOf(event);
+    // Only a handler raised off the UI thread takes the lock.
+    TSyncLock* lock = IsMainThread() ? nullptr : SyncLockOf(event);
     if (lock && !lock->LockUnless(abandon)) return false;
     std::unique_lock guard = lock ? std::unique_lock(*lock, std::adopt_lock) : std::unique_lock<TSyncLock>();
     event.Code(event.Object, sender);
@@ -32,6 +30,5 @@ bool RaiseNotifyEventUnless(const TNotifyEvent& event, TObject* sender, const st
 
 void WakeNotifyEventWaiters(const TNotifyEvent& event) {
     if (!event.Code) return;
-    if (auto* component = dynamic_cast<TComponent*>(event.Object))
-        if (TSyncLock* lock = component->SyncLock()) lock->WakeWaiters();
+    if (TSyncLock* lock = SyncLockOf(event)) lock->WakeWaiters();
 }

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/SyncLock.h>
 
+const std::atomic<bool> TSyncLock::Never{false};
+
 void TSyncLock::lock() {
-    std::unique_lock state(FState);
-    ++FWaiters;
-    FChanged.wait(state, [&] { return !FHeld; });
-    --FWaiters;
-    FHeld = true;
+    LockUnless(Never);
 }
 
 bool TSyncLock::try_lock() {

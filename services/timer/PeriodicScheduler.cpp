@@ -95,16 +95,16 @@ TPeriodicScheduler::TEvent* TPeriodicScheduler::LiveEvent(uint32_t id, uint64_t 
 void TPeriodicScheduler::DropDeadEntries() {
     if (FEvents.empty()) {
         FHeap.clear();
-        FDeadEntries = 0;
         return;
     }
-    // Amortised: a rebuild costs the heap's size and happens only after as
-    // many kills as there are live events.
+    // Every live event has exactly one entry; the rest are dead. Amortised: a
+    // rebuild costs the heap's size and happens only after as many kills as
+    // there are live events.
     constexpr size_t MinDeadToCompact = 64;
-    if (FDeadEntries < MinDeadToCompact || FDeadEntries <= FEvents.size()) return;
+    const size_t dead = FHeap.size() - FEvents.size();
+    if (dead < MinDeadToCompact || dead <= FEvents.size()) return;
     std::erase_if(FHeap, [&](const THeapEntry& e) { return !LiveEvent(e.Id, e.Sequence); });
     std::make_heap(FHeap.begin(), FHeap.end(), Later);
-    FDeadEntries = 0;
 }
 
 size_t TPeriodicScheduler::HeapEntries() {
@@ -130,7 +130,6 @@ uint32_t TPeriodicScheduler::SetEvent(uint32_t delayMs, uint32_t resolutionMs, L
         FThreadStarted = pthread_create(&FThread, nullptr, &TPeriodicScheduler::ThreadMain, this) == 0;
         if (!FThreadStarted) {
             FEvents.erase(event.Info.Id);
-            ++FDeadEntries;
             return 0;
         }
     }
@@ -152,7 +151,6 @@ MMRESULT TPeriodicScheduler::KillEvent(uint32_t id) {
     // The event's heap entry stays until it comes up or the dead ones are
     // dropped together. A running callback of this event is waited for,
     // unless it is the caller itself (or of a thread that Stop gave up on).
-    ++FDeadEntries;
     DropDeadEntries();
     if (!IsDispatchThread()) FCallbackDone.wait(lock, [&] { return FRunningSequence != sequence || FThreadExited; });
     lock.unlock();
@@ -171,10 +169,7 @@ void TPeriodicScheduler::DispatchDue() {
     while (!FHeap.empty() && FHeap.front().DeadlineNs <= now) {
         THeapEntry entry = PopHeap();
         TEvent* live = LiveEvent(entry.Id, entry.Sequence);
-        if (!live) {  // killed
-            --FDeadEntries;
-            continue;
-        }
+        if (!live) continue;  // killed
         TEvent& event = *live;
         FDue.push_back({entry.Id, entry.Sequence, event.Info.Proc, event.Info.User});
         // Next tick: the next grid point, even if it is already due, so late
@@ -201,10 +196,7 @@ void TPeriodicScheduler::DispatchDue() {
 
 int64_t TPeriodicScheduler::NextDeadlineNs() {
     std::lock_guard lock(FLock);
-    while (!FHeap.empty() && !LiveEvent(FHeap.front().Id, FHeap.front().Sequence)) {
-        PopHeap();
-        --FDeadEntries;
-    }
+    while (!FHeap.empty() && !LiveEvent(FHeap.front().Id, FHeap.front().Sequence)) PopHeap();
     return FHeap.empty() ? TTimerDevice::NoDeadline : FHeap.front().DeadlineNs;
 }
 

@@ -50,6 +50,15 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
     return done();
 }
 
+// A multimedia timer on the form at 1 ms, ticking the handler's FastTick.
+TMMTimer* AddFastTimer(TForm* form, THandler* handler) {
+    auto* fast = new TMMTimer(form);
+    fast->SetResolution(1);
+    fast->SetInterval(1);
+    fast->SetOnTimer(MakeNotifyEvent<&THandler::FastTick>(handler));
+    return fast;
+}
+
 struct TStopCase {
     const char* Name;
     void (*Stop)(TMMTimer*& timer);
@@ -64,10 +73,7 @@ TEST(TimerOnForm, StoppingFromAMessageTimerTickReturnsAndNoTickRunsAfter) {
         SCOPED_TRACE(c.Name);
         auto* form = new TForm(nullptr);
         auto* handler = new THandler(form);
-        auto* fast = new TMMTimer(form);
-        fast->SetResolution(1);
-        fast->SetInterval(1);
-        fast->SetOnTimer(MakeNotifyEvent<&THandler::FastTick>(handler));
+        TMMTimer* fast = AddFastTimer(form, handler);
         auto* slow = new TTimer(form);
         slow->SetInterval(10);
         slow->SetOnTimer(MakeNotifyEvent<&THandler::SlowTick>(handler));
@@ -89,10 +95,7 @@ TEST(TimerOnForm, StoppingFromAMessageTimerTickReturnsAndNoTickRunsAfter) {
 TEST(TimerOnForm, ATimerStoppedUnderTheLockStartsAgain) {
     auto* form = new TForm(nullptr);
     auto* handler = new THandler(form);
-    auto* fast = new TMMTimer(form);
-    fast->SetResolution(1);
-    fast->SetInterval(1);
-    fast->SetOnTimer(MakeNotifyEvent<&THandler::FastTick>(handler));
+    TMMTimer* fast = AddFastTimer(form, handler);
     fast->SetEnabled(true);
     {
         std::lock_guard guard(*form->SyncLock());

@@ -19,6 +19,8 @@ public:
     // Waits for the lock unless `abandon` reads true, before or during the
     // wait. Returns whether the lock is now held.
     bool LockUnless(const std::atomic<bool>& abandon);
+    // A flag that never reads true: LockUnless(Never) is lock().
+    static const std::atomic<bool> Never;
     // Makes every LockUnless waiter look at its flag again. Set the flag first.
     void WakeWaiters();
 

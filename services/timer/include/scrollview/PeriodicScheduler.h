@@ -118,7 +118,7 @@ private:
     std::mutex FLock;
     std::condition_variable FCallbackDone;
     std::unordered_map<uint32_t, TEvent> FEvents;
-    std::vector<THeapEntry> FHeap;  // one entry per live event, plus those of killed ones
+    std::vector<THeapEntry> FHeap;          // one entry per live event, plus those of killed ones
     std::map<uint32_t, uint32_t> FPeriods;  // outstanding requests per value
     uint32_t FLastId = 0;
     uint64_t FSequence = 0;

@@ -29,6 +29,7 @@ void TBitmap::SetSize(int width, int height) {
         throw EInvalidGraphic("Bitmap size " + std::to_string(width) + " x " + std::to_string(height) +
                               " is too large");
     if (width == 0 || height == 0) width = height = 0;
+    Detach();
     FPixels.assign(size_t(width) * height, 0xFFFFFFFFu);
     FWidth = width;
     FHeight = height;
@@ -37,10 +38,16 @@ void TBitmap::SetSize(int width, int height) {
 
 void TBitmap::LoadFromFile(const std::string& path) {
     TBmpImage image = ReadBmpFile(path);  // throws before anything here changes
+    Detach();
     FPixels = std::move(image.Pixels);
     FWidth = image.Width;
     FHeight = image.Height;
     Attach();
+}
+
+// Before the pixels change: a copy deferred from them is made while they are still there.
+void TBitmap::Detach() {
+    FCanvas->SetSurface(nullptr, 0, 0, 0);
 }
 
 void TBitmap::Attach() {

@@ -50,17 +50,35 @@ TIndexMap MapIndices(TSpan dest, TSpan source, int64_t clipBegin, int64_t clipEn
 
 }  // namespace
 
+// The part of a same-size copy where both the destination and the source lie on their surfaces:
+// destination columns [X0, X1) and rows [Y0, Y1); the source pixel of (x, y) is (x + Dx, y + Dy).
+struct TCanvas::TClippedCopy {
+    int64_t X0, X1, Y0, Y1, Dx, Dy;
+    bool Empty() const { return X0 >= X1 || Y0 >= Y1; }
+    TRect Area() const { return Rect(int32_t(X0), int32_t(Y0), int32_t(X1), int32_t(Y1)); }
+};
+
+TCanvas::~TCanvas() {
+    BeforeWrite();
+    DropDeferredCopy();
+}
+
 uint32_t* TCanvas::ScanLine(int y) {
     assert(y >= 0 && y < FHeight);
+    MakeDeferredCopy();
+    BeforeWrite();
     return FPixels + y * FStride;
 }
 
 const uint32_t* TCanvas::ScanLine(int y) const {
     assert(y >= 0 && y < FHeight);
+    MakeDeferredCopy();
     return FPixels + y * FStride;
 }
 
 void TCanvas::SetSurface(uint32_t* pixels, int width, int height, ptrdiff_t stride) {
+    BeforeWrite();
+    DropDeferredCopy();
     const bool empty = pixels == nullptr || width <= 0 || height <= 0;
     FPixels = empty ? nullptr : pixels;
     FWidth = empty ? 0 : width;
@@ -68,10 +86,39 @@ void TCanvas::SetSurface(uint32_t* pixels, int width, int height, ptrdiff_t stri
     FStride = empty ? 0 : stride;
 }
 
+void TCanvas::SetDefersCopies(bool value) {
+    if (!value) MakeDeferredCopy();
+    FDefersCopies = value;
+}
+
+void TCanvas::DropDeferredCopy() {
+    if (!FDeferred.Source) return;
+    FDeferred.Source->FDeferredBy = nullptr;
+    FDeferred = TDeferredCopy{};
+}
+
+void TCanvas::MakeDeferredCopy() const {
+    if (!FDeferred.Source) return;
+    BeforeWrite();
+    const TDeferredCopy copy = FDeferred;
+    FDeferred.Source->FDeferredBy = nullptr;
+    FDeferred = TDeferredCopy{};
+    const size_t rowBytes = size_t(copy.Dest.Width()) * sizeof(uint32_t);
+    uint32_t* to = FPixels + int64_t{copy.Dest.Top} * FStride + copy.Dest.Left;
+    for (int64_t r = 0; r < copy.Dest.Height(); ++r)
+        std::memcpy(to + r * FStride, copy.Pixels + r * copy.Stride, rowBytes);
+}
+
+void TCanvas::BeforeWrite() const {
+    if (FDeferredBy) FDeferredBy->MakeDeferredCopy();
+}
+
 void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) {
     if (canvas == nullptr || FPixels == nullptr || canvas->FPixels == nullptr) return;
     if (Columns(dest).Length() <= 0 || Rows(dest).Length() <= 0) return;
     if (Columns(source).Length() <= 0 || Rows(source).Length() <= 0) return;
+    // The source's own deferred copy belongs to the pixels read here.
+    canvas->MakeDeferredCopy();
     if (Columns(dest).Length() == Columns(source).Length() && Rows(dest).Length() == Rows(source).Length())
         CopySameSize(dest, *canvas, source);
     else
@@ -79,19 +126,24 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) 
 }
 
 // One memmove per row over the part where both the destination and the source lie on their surfaces.
-void TCanvas::CopySameSize(const TRect& dest, const TCanvas& src, const TRect& sourceRect) {
+void TCanvas::CopySameSize(const TRect& dest, TCanvas& src, const TRect& sourceRect) {
     const int64_t dx = int64_t{sourceRect.Left} - dest.Left;
     const int64_t dy = int64_t{sourceRect.Top} - dest.Top;
-    const int64_t x0 = std::max({int64_t{dest.Left}, int64_t{0}, -dx});
-    const int64_t x1 = std::min({int64_t{dest.Right}, int64_t{FWidth}, src.FWidth - dx});
-    const int64_t y0 = std::max({int64_t{dest.Top}, int64_t{0}, -dy});
-    const int64_t y1 = std::min({int64_t{dest.Bottom}, int64_t{FHeight}, src.FHeight - dy});
-    if (x0 >= x1 || y0 >= y1) return;
+    const TClippedCopy copy{std::max({int64_t{dest.Left}, int64_t{0}, -dx}),
+                            std::min({int64_t{dest.Right}, int64_t{FWidth}, src.FWidth - dx}),
+                            std::max({int64_t{dest.Top}, int64_t{0}, -dy}),
+                            std::min({int64_t{dest.Bottom}, int64_t{FHeight}, src.FHeight - dy}),
+                            dx,
+                            dy};
+    if (copy.Empty()) return;
+    if (Defer(copy, src)) return;
 
-    const size_t rowBytes = static_cast<size_t>(x1 - x0) * sizeof(uint32_t);
-    const uint32_t* from = src.FPixels + (y0 + dy) * src.FStride + (x0 + dx);
-    uint32_t* to = FPixels + y0 * FStride + x0;
-    const int64_t rows = y1 - y0;
+    MakeDeferredCopy();
+    BeforeWrite();
+    const size_t rowBytes = static_cast<size_t>(copy.X1 - copy.X0) * sizeof(uint32_t);
+    const uint32_t* from = src.FPixels + (copy.Y0 + dy) * src.FStride + (copy.X0 + dx);
+    uint32_t* to = FPixels + copy.Y0 * FStride + copy.X0;
+    const int64_t rows = copy.Y1 - copy.Y0;
     // Within one canvas a source above the destination must be copied bottom row first.
     if (&src == this && dy < 0) {
         for (int64_t r = rows - 1; r >= 0; --r) std::memmove(to + r * FStride, from + r * src.FStride, rowBytes);
@@ -100,7 +152,30 @@ void TCanvas::CopySameSize(const TRect& dest, const TCanvas& src, const TRect& s
     } else {
         for (int64_t r = 0; r < rows; ++r) std::memcpy(to + r * FStride, from + r * src.FStride, rowBytes);
     }
-    Changed(Rect(int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)));
+    Changed(copy.Area());
+}
+
+// Records the copy instead of making it, when this canvas defers copies. A copy recorded earlier is
+// dropped when the new one covers it, else made first; another canvas's deferred copy from the same
+// source is made first too (a source holds one).
+bool TCanvas::Defer(const TClippedCopy& copy, TCanvas& src) {
+    if (!FDefersCopies || &src == this) return false;
+    const TRect area = copy.Area();
+    if (FDeferred.Source) {
+        const TRect& old = FDeferred.Dest;
+        const bool covered =
+            area.Left <= old.Left && area.Top <= old.Top && area.Right >= old.Right && area.Bottom >= old.Bottom;
+        if (covered)
+            DropDeferredCopy();
+        else
+            MakeDeferredCopy();
+    }
+    BeforeWrite();
+    if (src.FDeferredBy) src.FDeferredBy->MakeDeferredCopy();
+    FDeferred = {&src, area, src.FPixels + (copy.Y0 + copy.Dy) * src.FStride + (copy.X0 + copy.Dx), src.FStride};
+    src.FDeferredBy = this;
+    Changed(area);
+    return true;
 }
 
 void TCanvas::CopyStretched(const TRect& dest, const TCanvas& src, const TRect& sourceRect) {
@@ -111,6 +186,8 @@ void TCanvas::CopyStretched(const TRect& dest, const TCanvas& src, const TRect& 
     const TIndexMap cols = MapIndices(Columns(dest), Columns(sourceRect), clipX0, clipX1, src.FWidth);
     const TIndexMap rows = MapIndices(Rows(dest), Rows(sourceRect), clipY0, clipY1, src.FHeight);
     if (cols.Source.empty() || rows.Source.empty()) return;
+    MakeDeferredCopy();
+    BeforeWrite();
 
     // Gather first, then write, so that a copy within one canvas reads only original pixels.
     const size_t width = cols.Source.size();

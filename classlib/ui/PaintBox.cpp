@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 #include <scrollview/Canvas.h>
@@ -31,12 +32,14 @@ QRect ToQRect(const TRect& r) {
 
 }  // namespace
 
+// Defers its same-size copies: the paint box shows them straight from their
+// source when it paints, so a frame is copied once, into the window.
 class TPaintBoxCanvas : public TCanvas {
 public:
-    explicit TPaintBoxCanvas(TPaintBox* box) : box_(box) {}
-    void Point(std::vector<uint32_t>& pixels, int width, int height) {
-        SetSurface(pixels.data(), width, height, width);
-    }
+    explicit TPaintBoxCanvas(TPaintBox* box) : box_(box) { SetDefersCopies(true); }
+    void Point(uint32_t* pixels, int width, int height) { SetSurface(pixels, width, height, width); }
+    using TCanvas::DeferredCopy;
+    using TCanvas::DropDeferredCopy;
 
 protected:
     void Changed(const TRect& area) override { box_->Drawn(area); }
@@ -62,10 +65,25 @@ protected:
         const QBrush background = palette().window();
         for (const QRect& r : QRegion(event->rect()).subtracted(drawn)) painter.fillRect(r, background);
         if (drawn.isEmpty()) return;
-        const QImage image(reinterpret_cast<const uchar*>(box_->surface_.data()), box_->Width(), box_->Height(),
-                           box_->Width() * 4, QImage::Format_RGB32);
-        painter.drawImage(drawn, image, drawn);
-        if (event->rect().contains(ToQRect(box_->pending_))) box_->pending_ = TRect{};
+        // The latest copy is still in its source; older drawing is on the surface.
+        auto* canvas = static_cast<TPaintBoxCanvas*>(box_->canvas_.get());
+        const TCanvas::TDeferredCopy* copy = canvas->DeferredCopy();
+        const QRect fromSource = copy ? ToQRect(copy->Dest) & drawn : QRect();
+        const QRegion fromSurface = QRegion(drawn).subtracted(fromSource);
+        if (!fromSurface.isEmpty()) {
+            const QImage surface(reinterpret_cast<const uchar*>(box_->surface_.get()), box_->Width(), box_->Height(),
+                                 box_->Width() * 4, QImage::Format_RGB32);
+            for (const QRect& r : fromSurface) painter.drawImage(r, surface, r);
+        }
+        if (!fromSource.isEmpty()) {
+            const QImage source(reinterpret_cast<const uchar*>(copy->Pixels), copy->Dest.Width(), copy->Dest.Height(),
+                                copy->Stride * 4, QImage::Format_RGB32);
+            painter.drawImage(fromSource, source, fromSource.translated(-copy->Dest.Left, -copy->Dest.Top));
+        }
+        if (event->rect().contains(ToQRect(box_->pending_))) {
+            box_->pending_ = TRect{};
+            canvas->DropDeferredCopy();
+        }
     }
 
 private:
@@ -76,7 +94,10 @@ TPaintBox::TPaintBox(TComponent* owner) : TControl(owner), canvas_(std::make_uni
     AttachWidget(new TPaintBoxWidget(this));
 }
 
-TPaintBox::~TPaintBox() = default;
+TPaintBox::~TPaintBox() {
+    // A copy deferred from this canvas is made while the surface still exists.
+    static_cast<TPaintBoxCanvas*>(canvas_.get())->Point(nullptr, 0, 0);
+}
 
 TCanvas* TPaintBox::Canvas() {
     return canvas_.get();
@@ -86,8 +107,11 @@ void TPaintBox::SetBounds(int left, int top, int width, int height) {
     TControl::SetBounds(left, top, width, height);
     auto guard = LockIfAny(SyncLock());
     const int w = std::max(0, width), h = std::max(0, height);
-    surface_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
-    static_cast<TPaintBoxCanvas*>(canvas_.get())->Point(surface_, w, h);
+    auto* canvas = static_cast<TPaintBoxCanvas*>(canvas_.get());
+    canvas->Point(nullptr, 0, 0);
+    // Zeroed lazily by the system: pages nobody draws on cost no memory.
+    surface_.reset(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(w) * h, sizeof(uint32_t))));
+    canvas->Point(surface_.get(), w, h);
     pending_ = TRect{};
 }
 

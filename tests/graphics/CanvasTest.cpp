@@ -26,12 +26,13 @@ protected:
 };
 
 // Source picture 4 x 3 whose pixel (x, y) reads 10 * (y + 1) + (x + 1).
-TTestCanvas MakeSource() {
-    TTestCanvas source(4, 3, 0);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) source.ScanLine(y)[x] = 10 * (y + 1) + (x + 1);
-    return source;
-}
+class TSourceCanvas : public TTestCanvas {
+public:
+    TSourceCanvas() : TTestCanvas(4, 3, 0) {
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) ScanLine(y)[x] = 10 * (y + 1) + (x + 1);
+    }
+};
 
 struct TCopyCase {
     const char* Name;
@@ -106,7 +107,7 @@ const TCopyCase kCopyCases[] = {
 TEST(CanvasCopyRect, CopiesClipsAndStretches) {
     for (const TCopyCase& c : kCopyCases) {
         SCOPED_TRACE(c.Name);
-        TTestCanvas source = MakeSource();
+        TSourceCanvas source;
         TTestCanvas dest(4, 3, 0);
         dest.CopyRect(c.Dest, &source, c.Source);
         EXPECT_EQ(dest.FPixels, c.Expected);
@@ -116,11 +117,11 @@ TEST(CanvasCopyRect, CopiesClipsAndStretches) {
 }
 
 TEST(CanvasCopyRect, OverlappingCopyWithinOneCanvasReadsOriginalPixels) {
-    TTestCanvas canvas = MakeSource();
+    TSourceCanvas canvas;
     canvas.CopyRect(Rect(0, 1, 4, 3), &canvas, Rect(0, 0, 4, 2));  // shift down one row
     EXPECT_EQ(canvas.FPixels, (std::vector<uint32_t>{11, 12, 13, 14, 11, 12, 13, 14, 21, 22, 23, 24}));
 
-    TTestCanvas stretched = MakeSource();
+    TSourceCanvas stretched;
     stretched.CopyRect(Rect(0, 0, 4, 1), &stretched, Rect(1, 0, 3, 1));  // widen 12 13 over row 0
     EXPECT_EQ(std::vector<uint32_t>(stretched.FPixels.begin(), stretched.FPixels.begin() + 4),
               (std::vector<uint32_t>{12, 12, 13, 13}));

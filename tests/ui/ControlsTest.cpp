@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QWidget>
 #include <thread>
 
@@ -61,7 +60,7 @@ TEST_F(ControlsTest, LabelSizesItselfToItsText) {
     EXPECT_EQ(label->Width(), metrics.horizontalAdvance("SourceRect.Left = 1234"));
     EXPECT_EQ(label->Widget()->width(), label->Width());
     EXPECT_EQ(label->Left(), 388);
-    EXPECT_EQ(static_cast<QLabel*>(label->Widget())->text(), "SourceRect.Left = 1234");
+    EXPECT_EQ(label->ShownText(), "SourceRect.Left = 1234");
 }
 
 TEST_F(ControlsTest, LabelCaptionWrittenOffTheUiThreadReachesTheScreenOnTheUiThread) {
@@ -72,9 +71,9 @@ TEST_F(ControlsTest, LabelCaptionWrittenOffTheUiThreadReachesTheScreenOnTheUiThr
         label->SetCaption("after");
     }).join();
     EXPECT_EQ(label->Caption(), "after");
-    EXPECT_EQ(static_cast<QLabel*>(label->Widget())->text(), "before");
+    EXPECT_EQ(label->ShownText(), "before");
     Pump();
-    EXPECT_EQ(static_cast<QLabel*>(label->Widget())->text(), "after");
+    EXPECT_EQ(label->ShownText(), "after");
     EXPECT_EQ(label->Width(), QFontMetrics(label->Widget()->font()).horizontalAdvance("after"));
 }
 

@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <memory>
 #include <thread>
 
 #include <scrollview/Bitmap.h>
@@ -51,6 +52,33 @@ TEST_F(PaintBoxTest, DrawingReachesTheWindowOnceAndIsNotKeptAcrossARepaint) {
     EXPECT_EQ(Shown(5, 5), kWindowColour);
     Draw();
     EXPECT_EQ(Shown(5, 5), kRed);
+}
+
+// The paint box shows its latest copy straight from the source when it
+// paints; what it shows must still be the pixels as they were when drawn.
+TEST_F(PaintBoxTest, ShowsThePixelsAsDrawnWhatEverBecomesOfTheSourceBeforeThePaint) {
+    form->Show();
+    Pump();
+    const struct {
+        const char* Name;
+        void (*Change)(std::unique_ptr<TBitmap>&);
+    } cases[] = {
+        {"drawn on", [](std::unique_ptr<TBitmap>& b) { b->Canvas()->ScanLine(5)[5] = 0xFF0000FF; }},
+        {"resized", [](std::unique_ptr<TBitmap>& b) { b->SetSize(10, 10); }},
+        {"released", [](std::unique_ptr<TBitmap>& b) { b.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto source = std::make_unique<TBitmap>();
+        source->SetSize(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) source->Canvas()->ScanLine(y)[x] = kRed;
+        box->Canvas()->CopyRect(Rect(0, 0, 40, 30), source->Canvas(), Rect(0, 0, 40, 30));
+        c.Change(source);
+        const QImage shown = Shown();
+        EXPECT_EQ(shown.pixel(5, 5), kRed);
+        EXPECT_EQ(shown.pixel(39, 29), kRed);
+    }
 }
 
 TEST_F(PaintBoxTest, DrawingOffTheUiThreadIsHandedToTheUiThread) {

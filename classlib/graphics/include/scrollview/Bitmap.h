@@ -31,6 +31,7 @@ public:
     void LoadFromFile(const std::string& path);
 
 private:
+    void Detach();
     void Attach();
 
     std::vector<uint32_t> FPixels;

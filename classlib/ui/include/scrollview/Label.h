@@ -12,6 +12,8 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool value);
     void SetBounds(int left, int top, int width, int height) override;
+    // The text the window shows now (it follows the caption on the UI thread).
+    std::string ShownText() const;
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
@@ -21,7 +23,10 @@ protected:
     void ApplyHandOver() override;
 
 private:
+    friend class TLabelWidget;
     void ShowText(const std::string& text);
+    // With AutoSize, takes the size of the text shown.
+    void FitText();
 
     bool autoSize_ = true;
 };

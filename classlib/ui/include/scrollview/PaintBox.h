@@ -2,8 +2,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include <scrollview/Control.h>
 #include <scrollview/Rect.h>
@@ -36,8 +36,13 @@ private:
     friend class TPaintBoxWidget;
     void Drawn(const TRect& area);
 
+    struct TFree {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    // Holds what was drawn other than by the latest copy, which shows straight
+    // from its source; nothing of it outlives the next paint.
+    std::unique_ptr<uint32_t[], TFree> surface_;
     std::unique_ptr<TCanvas> canvas_;
-    std::vector<uint32_t> surface_;
     // Drawn since last shown; guarded by the sync lock when one exists.
     TRect pending_;
     std::atomic<bool> onScreen_{false};

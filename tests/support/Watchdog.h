@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Aborts the test binary when a test that waits for real ticks hangs.
+// Aborts the test binary when it is still inside the watchdog's scope after
+// `limit`: around a test that waits for real ticks, or around a whole run
+// whose event loop may hang. Leaving the scope earlier stops it.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <scrollview/FormReader.h>
+#include <scrollview/FormWriter.h>
 #include <scrollview/TMMTimerUnit.h>
 #include "FakeTimeService.h"
 #include "RecordingMessageBox.h"

@@ -44,6 +44,7 @@ TEST(TimerStreaming, WritesAllFourPropertiesAndReadsThemBack) {
               "  end\n"
               "end\n");
 
+    RegisterMMTimerClass();
     THostPtr copy(new TTimerHost);
     fake.ClearCalls();
     ReadComponent(*copy, text, "Host1.txt");

@@ -21,7 +21,11 @@ inline int64_t NowNs(clockid_t clock = CLOCK_MONOTONIC) {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// Nearest-rank quantile (q in [0, 1]) of `values`; 0 for none.
+// The nearest-rank quantile (q in [0, 1]) of `values`, the one quantile
+// every benchmark reports: the ceil(q * n)-th smallest of the n values (the
+// smallest for q = 0), always one of the values, never an interpolation
+// between two. So q = 1 is the maximum, and the median of an even count is
+// the lower of the two middle values. 0 for no values.
 template <class T>
 double Quantile(std::vector<T> values, double q) {
     if (values.empty()) return 0;
@@ -30,6 +34,7 @@ double Quantile(std::vector<T> values, double q) {
     return double(values[std::min(values.size() - 1, rank > 0 ? rank - 1 : 0)]);
 }
 
+// Quantile(values, 0.5).
 template <class T>
 double Median(const std::vector<T>& values) {
     return Quantile(values, 0.5);

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QImage>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,8 @@
 
 #include <scrollview/Bitmap.h>
 #include <scrollview/BmpDecoder.h>
+#include "BenchStats.h"
+#include "BmpWriter.h"
 
 namespace {
 
@@ -24,37 +25,14 @@ void Escape(const void* p) {
 
 // A 24-bit bottom-up BMP with a colour pattern that varies along both axes.
 std::vector<uint8_t> MakeBmp(int width, int height) {
-    const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
-    std::vector<uint8_t> file(54 + size_t(stride) * height, 0);
-    auto put = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) file[at + i] = uint8_t(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put(2, uint32_t(file.size()), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, uint32_t(width), 4);
-    put(22, uint32_t(height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = &file[54 + size_t(y) * stride + size_t(x) * 3];
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y * 3);
-            p[2] = uint8_t(x ^ y);
-        }
-    return file;
+    return EncodeBmp24(width, height, [height](int x, int y) {
+        const int stored = height - 1 - y;  // the row's place in the file, counted from the bottom
+        return (uint32_t(x ^ stored) & 0xFF) << 16 | (uint32_t(stored * 3) & 0xFF) << 8 | (uint32_t(x) & 0xFF);
+    });
 }
 
 double Ms(TClock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Runs `a` and `b` alternately `rounds` times, each round timing `reps` calls; returns the medians
@@ -71,7 +49,7 @@ std::pair<double, double> SideBySide(int rounds, int reps, A a, B b) {
         ta.push_back(Ms(t1 - t0) / reps);
         tb.push_back(Ms(t2 - t1) / reps);
     }
-    return {Median(ta), Median(tb)};
+    return {bench::Median(ta), bench::Median(tb)};
 }
 
 }  // namespace

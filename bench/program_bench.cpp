@@ -22,7 +22,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@
 #include <scrollview/Application.h>
 #include "BareView.h"
 #include "BenchStats.h"
+#include "ScopedCurrentDir.h"
 #include "Unit1.h"
 
 namespace {
@@ -156,10 +156,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     Application->Initialize();
 
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(bgDir);
-    Application->CreateForm(Form1);
-    std::filesystem::current_path(previous);
+    {
+        TScopedCurrentDir inDir(bgDir);
+        Application->CreateForm(Form1);
+    }
     if (!Form1->BGBitmap || Form1->BGBitmap->Width() <= 800) {
         std::fprintf(stderr, "program_bench: no usable BG.bmp in %s\n", bgDir.c_str());
         return 1;

@@ -27,6 +27,7 @@
 #include <scrollview/Canvas.h>
 #include "BareView.h"
 #include "BenchStats.h"
+#include "ScopedCurrentDir.h"
 #include "Unit1.h"
 #ifdef HAVE_X11
 #include "WindowStartup.h"
@@ -92,10 +93,10 @@ struct TTickFigures {
 };
 
 std::optional<TTickFigures> MeasureTick(const std::string& bgDir, double seconds) {
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(bgDir);
-    Application->CreateForm(Form1);
-    std::filesystem::current_path(previous);
+    {
+        TScopedCurrentDir inDir(bgDir);
+        Application->CreateForm(Form1);
+    }
     const int width = Form1->BGBitmap->Width();
     if (width <= kViewWidth || Form1->BGBitmap->Height() < kViewHeight) {
         std::fprintf(stderr, "tick: %s/BG.bmp is %dx%d, wider than %d needed\n", bgDir.c_str(), width,

@@ -33,14 +33,11 @@
 #include <vector>
 
 #include <scrollview/TimeService.h>
+#include "BenchStats.h"
 
 namespace {
 
-int64_t Now(clockid_t clock = CLOCK_MONOTONIC) {
-    timespec ts;
-    clock_gettime(clock, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+using bench::NowNs;
 
 // Longest accepted time to start a timer, within which its start is unknown.
 constexpr int64_t MaxStartWindowNs = 20000;
@@ -75,7 +72,7 @@ struct TRecorder {
         LatenessNs.push_back(now - (StartNs + k * PeriodNs));
         LastTick = k;
         ++Delivered;
-        LastCpu = Now(CLOCK_THREAD_CPUTIME_ID);
+        LastCpu = NowNs(CLOCK_THREAD_CPUTIME_ID);
         LastWall = now;
         if (!FirstWall) {
             FirstCpu = LastCpu;
@@ -91,7 +88,7 @@ struct TRecorder {
 };
 
 void ServiceTick(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
-    reinterpret_cast<TRecorder*>(user)->Tick(Now());
+    reinterpret_cast<TRecorder*>(user)->Tick(NowNs());
 }
 
 void RunService(TRecorder& rec, int periodMs, int64_t chunkNs) {
@@ -101,14 +98,14 @@ void RunService(TRecorder& rec, int periodMs, int64_t chunkNs) {
     // of the chunk, so it is done again.
     uint32_t id = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const int64_t before = Now();
+        const int64_t before = NowNs();
         rec.BeginChunk(before, periodMs * 1000000LL);
         id = timeSetEvent(periodMs, 1, ServiceTick, reinterpret_cast<uintptr_t>(&rec), TIME_PERIODIC);
         if (!id) {
             std::fprintf(stderr, "timeSetEvent failed\n");
             std::exit(1);
         }
-        if (Now() - before < MaxStartWindowNs) break;
+        if (NowNs() - before < MaxStartWindowNs) break;
         timeKillEvent(id);
         rec.LatenessNs.resize(rec.LatenessNs.size() - (rec.Delivered - rec.ChunkStartDelivered));
         rec.Delivered = rec.ChunkStartDelivered;
@@ -127,14 +124,14 @@ void RunReference(TRecorder& rec, int periodMs, int64_t chunkNs) {
         param.sched_priority = 10;
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         const int64_t period = periodMs * 1000000LL;
-        const int64_t start = Now();
+        const int64_t start = NowNs();
         rec.BeginChunk(start, period);
         for (int64_t k = 1; k * period <= chunkNs; ++k) {
             const int64_t deadline = start + k * period;
             timespec ts{time_t(deadline / 1000000000), long(deadline % 1000000000)};
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
             }
-            rec.Tick(Now(), k);
+            rec.Tick(NowNs(), k);
         }
     });
     thread.join();
@@ -146,14 +143,14 @@ void RunQt(TRecorder& rec, int periodMs, int64_t chunkNs) {
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(periodMs);
-    QObject::connect(&timer, &QTimer::timeout, [&] { rec.Tick(Now()); });
+    QObject::connect(&timer, &QTimer::timeout, [&] { rec.Tick(NowNs()); });
     QTimer::singleShot(int(chunkNs / 1000000), &loop, &QEventLoop::quit);
     // As for the service: the timer's own start lies between the readings.
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const int64_t before = Now();
+        const int64_t before = NowNs();
         rec.BeginChunk(before, periodMs * 1000000LL);
         timer.start();
-        if (Now() - before < MaxStartWindowNs) break;
+        if (NowNs() - before < MaxStartWindowNs) break;
         timer.stop();
     }
     loop.exec();
@@ -167,15 +164,9 @@ struct TStats {
 };
 
 TStats Summarise(TRecorder& rec) {
-    std::vector<int64_t> sorted = rec.LatenessNs;
-    std::sort(sorted.begin(), sorted.end());
-    auto at = [&](double q) {
-        if (sorted.empty()) return 0.0;
-        size_t i = std::min(sorted.size() - 1, size_t(std::ceil(q * sorted.size())) - (q > 0 ? 1 : 0));
-        return sorted[i] / 1000.0;
-    };
+    auto at = [&](double q) { return bench::Quantile(rec.LatenessNs, q) / 1000.0; };
     double cpu = rec.WallNs > 0 ? double(rec.CpuNs) / rec.WallNs * 1000.0 : 0.0;
-    return {at(0.5), at(0.9), at(0.99), at(0.999), sorted.empty() ? 0.0 : sorted.back() / 1000.0, cpu};
+    return {at(0.5), at(0.9), at(0.99), at(0.999), at(1.0), cpu};
 }
 
 struct TSeries {

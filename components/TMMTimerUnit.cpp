@@ -15,9 +15,6 @@ void Report(const std::string& message) {
     MessageBoxA(nullptr, message.c_str(), SMMTimerErrorCaption, MB_OK);
 }
 
-// Streamable by class name from the moment the program is loaded.
-const bool gRegistered = (RegisterClass(TMMTimer::StaticClass()), true);
-
 }  // namespace
 
 TMMTimer::TMMTimer(TComponent* AOwner) : TComponent(nullptr) {
@@ -68,6 +65,10 @@ void TMMTimer::SetResolution(uint32_t Value) {
 void MMTimerProc(uint32_t /*uTimerID*/, uint32_t /*uMsg*/, uintptr_t dwUser, uintptr_t /*dw1*/, uintptr_t /*dw2*/) {
     auto* timer = reinterpret_cast<TMMTimer*>(dwUser);
     RaiseNotifyEventUnless(timer->FOnTimer, nullptr, timer->FStopRequested);
+}
+
+void RegisterMMTimerClass() {
+    RegisterClass(TMMTimer::StaticClass());
 }
 
 const TClassInfo& TMMTimer::StaticClass() {

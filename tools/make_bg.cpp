@@ -6,12 +6,12 @@
 //
 // Usage: make_bg OUTPUT [WIDTH]   (WIDTH defaults to 2400; height is 356)
 #include "BgEncoding.h"
+#include "BmpWriter.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -89,48 +89,6 @@ void PaintColumnCodes(Picture& p) {
         for (int x = 0; x < p.Width; ++x) p.At(x, y) = bg::EncodeColumn(x);
 }
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(v & 0xFF);
-    out.push_back(v >> 8 & 0xFF);
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-std::vector<std::uint8_t> EncodeBmp(Picture& p) {
-    const std::uint32_t rowBytes = (3u * p.Width + 3u) & ~3u;
-    const std::uint32_t imageBytes = rowBytes * kHeight, offset = 14 + 40;
-    std::vector<std::uint8_t> out;
-    out.reserve(offset + imageBytes);
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, offset + imageBytes);
-    Put32(out, 0);
-    Put32(out, offset);
-    Put32(out, 40);  // BITMAPINFOHEADER
-    Put32(out, p.Width);
-    Put32(out, kHeight);  // positive height: bottom-up rows
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);  // BI_RGB
-    Put32(out, imageBytes);
-    Put32(out, 2835);  // 72 dpi
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    for (int y = kHeight - 1; y >= 0; --y) {
-        for (int x = 0; x < p.Width; ++x) {
-            bg::Rgb c = p.At(x, y);
-            out.push_back(c.B);
-            out.push_back(c.G);
-            out.push_back(c.R);
-        }
-        for (std::uint32_t pad = 3u * p.Width; pad < rowBytes; ++pad) out.push_back(0);
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,10 +112,11 @@ int main(int argc, char** argv) {
     PaintTrees(p, 296, 12, 0.0113, 2.1);
     PaintColumnCodes(p);
 
-    std::vector<std::uint8_t> bytes = EncodeBmp(p);
-    std::ofstream file(argv[1], std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
+    const auto pixel = [&p](int x, int y) {
+        const bg::Rgb c = p.At(x, y);
+        return std::uint32_t{c.R} << 16 | std::uint32_t{c.G} << 8 | c.B;
+    };
+    if (!WriteFile(argv[1], EncodeBmp24(p.Width, kHeight, pixel))) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

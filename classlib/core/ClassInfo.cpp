@@ -38,12 +38,6 @@ const TFieldInfo* TClassInfo::FindField(const std::string& name) const {
     return nullptr;
 }
 
-bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
-    for (const TClassInfo* c = this; c; c = c->Parent)
-        if (c == &other) return true;
-    return false;
-}
-
 namespace {
 std::mutex gRegistryMutex;
 std::map<std::string, const TClassInfo*>& Registry() {

@@ -5,7 +5,7 @@
 
 #include <scrollview/ClassInfo.h>
 #include <scrollview/Component.h>
-#include <scrollview/FormReader.h>
+#include <scrollview/FormWriter.h>
 
 namespace {
 // Printable bytes go between quotes (a quote doubled); control bytes become

@@ -12,7 +12,6 @@
 
 #include <scrollview/Form.h>
 #include <scrollview/MessageBox.h>
-#include <scrollview/StandardClasses.h>
 #include "internal/SystemMessageBox.h"
 #include "internal/WindowDestroyFilter.h"
 
@@ -63,7 +62,6 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    RegisterStandardClasses();
     InstallSystemMessageBox();
     if (app_ || QCoreApplication::instance()) return;
     RequireReachableDisplay(title_);

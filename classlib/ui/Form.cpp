@@ -75,7 +75,6 @@ private:
 };
 
 TForm::TForm(TComponent* owner) : TControl(owner) {
-    RegisterStandardClasses();
     AttachWidget(new TFormWindow(this));
     SetColor(color_);
     ApplyFont();
@@ -88,6 +87,7 @@ TForm::~TForm() {
 }
 
 void TForm::InitInheritedComponent(const char* description, const std::string& source) {
+    RegisterStandardClasses();  // the description creates its controls by class name
     ReadComponent(*this, description, source);
     ApplyTabOrder();
 }

@@ -14,6 +14,7 @@
 #include "BmpWriter.h"
 #include "FakeTimeService.h"
 #include "RecordingMessageBox.h"
+#include "ScopedCurrentDir.h"
 #include "Unit1.h"
 
 // Every pixel of a test picture tells its column and row apart.
@@ -33,10 +34,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         if (bg) WriteFile((dir_ / "BG.bmp").string(), *bg);
-        const auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        Application->CreateForm(Form1);
-        std::filesystem::current_path(previous);
+        {
+            TScopedCurrentDir inDir(dir_);
+            Application->CreateForm(Form1);
+        }
         ASSERT_NE(Form1, nullptr);
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include <scrollview/MainThread.h>
 #include "BmpWriter.h"
 #include "Form1Fixture.h"
+#include "ScopedCurrentDir.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ protected:
         std::filesystem::remove_all(dir_);
     }
     TTickCounter* Open() {
-        const auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        Application->CreateForm(Form1);
-        std::filesystem::current_path(previous);
+        {
+            TScopedCurrentDir inDir(dir_);
+            Application->CreateForm(Form1);
+        }
         Form1->Show();
         auto* counter = new TTickCounter(Form1);
         Form1->Timer1->SetOnTimer(MakeNotifyEvent<&TTickCounter::Count>(counter));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <scrollview/FormReader.h>
+#include <scrollview/FormWriter.h>
 #include <scrollview/TMMTimerUnit.h>
 #include "FakeTimeService.h"
 #include "RecordingMessageBox.h"
@@ -43,6 +44,7 @@ TEST(TimerStreaming, WritesAllFourPropertiesAndReadsThemBack) {
               "  end\n"
               "end\n");
 
+    RegisterMMTimerClass();
     THostPtr copy(new TTimerHost);
     fake.ClearCalls();
     ReadComponent(*copy, text, "Host1.txt");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <scrollview/FormReader.h>
+#include <scrollview/FormWriter.h>
 #include "TestClasses.h"
 
 namespace {

@@ -15,7 +15,8 @@
 #include <scrollview/BmpFile.h>
 #include <scrollview/BmpHeader.h>
 #include <scrollview/Exception.h>
-#include "BmpBuilder.h"
+#include "BmpWriter.h"
+#include "ScopedCurrentDir.h"
 
 namespace {
 
@@ -110,10 +111,8 @@ TEST_F(BitmapFile, FailuresNameTheFileAndLeaveTheBitmapAsItWas) {
 }
 
 TEST_F(BitmapFile, ARelativeNameThatCannotBeOpenedNamesTheFolderItWasLookedUpIn) {
-    const fs::path before = fs::current_path();
-    fs::current_path(FDir);
+    TScopedCurrentDir inDir(FDir);
     ExpectLoadFails("BG.bmp", "Cannot open file \"BG.bmp\" in " + FDir.string() + ": No such file or directory");
-    fs::current_path(before);
 }
 
 TEST_F(BitmapFile, NonRegularFilesAreRefusedWithoutBlocking) {

@@ -5,7 +5,7 @@
 
 #include <scrollview/BmpDecoder.h>
 #include <scrollview/BmpError.h>
-#include "BmpBuilder.h"
+#include "BmpWriter.h"
 
 namespace {
 

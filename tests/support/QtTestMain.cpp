@@ -4,20 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include <scrollview/Application.h>
+#include "Watchdog.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(120));
-        std::fprintf(stderr, "watchdog: tests still running after 120 s\n");
-        std::abort();
-    }).detach();
+    TWatchdog watchdog(std::chrono::seconds(120));
     Application->Initialize();
     return RUN_ALL_TESTS();
 }

@@ -48,6 +48,10 @@ private:
     std::atomic<bool> FStopRequested{false};
 };
 
+// Makes TMMTimer creatable by class name, for form descriptions that hold
+// one; call it before reading such a description (idempotent, thread-safe).
+void RegisterMMTimerClass();
+
 // The callback handed to the timer service; `dwUser` carries the component.
 void MMTimerProc(uint32_t uTimerID, uint32_t uMsg, uintptr_t dwUser, uintptr_t dw1, uintptr_t dw2);
 

@@ -65,7 +65,6 @@ struct TClassInfo {
     const TMethodInfo* FindMethod(const std::string& name) const;
     const TMethodInfo* FindMethod(TNotifyEvent::TCode code) const;
     const TFieldInfo* FindField(const std::string& name) const;
-    bool InheritsFrom(const TClassInfo& other) const;
 };
 
 // Classes creatable by name from a form description.

@@ -21,8 +21,3 @@ class TComponent;
 // Event values name the root's published methods. `source` names the text in
 // messages. Anything malformed raises EReadError naming the line and the fault.
 void ReadComponent(TComponent& root, const std::string& text, const std::string& source);
-
-// Streams a component and the components it owns in the same format: every
-// published property whose value differs from its default (properties with no
-// default are always written), events by the root's method names.
-std::string WriteComponent(const TComponent& root);

@@ -15,7 +15,6 @@ public:
     // A mask is usable when its bits are one contiguous run.
     bool Contiguous() const { return ((FMax + 1) & FMax) == 0; }
     uint32_t Mask() const { return FMask; }
-    int Bits() const { return std::popcount(FMask); }
 
     uint32_t Widen(uint32_t pixel) const {
         if (FMax == 0) return 0;

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Aborts the test binary when it is still inside the watchdog's scope after
+// `limit`: around a test that waits for real ticks, or around a whole run
+// whose event loop may hang. Leaving the scope earlier stops it.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+class TWatchdog {
+public:
+    explicit TWatchdog(std::chrono::seconds limit = std::chrono::seconds(30))
+        : FThread([this, limit] {
+              std::unique_lock lock(FLock);
+              if (!FDone.wait_for(lock, limit, [this] { return FCancelled; })) {
+                  std::fprintf(stderr, "watchdog: test hung for %lld s\n", static_cast<long long>(limit.count()));
+                  std::abort();
+              }
+          }) {}
+    ~TWatchdog() {
+        {
+            std::lock_guard lock(FLock);
+            FCancelled = true;
+        }
+        FDone.notify_all();
+        FThread.join();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FDone;
+    bool FCancelled = false;
+    std::thread FThread;
+};

@@ -10,9 +10,12 @@ import subprocess
 import sys
 import time
 
-import main_window as mw
-from bmp_reader import read_bmp
-from x_session import SKIP, XSession, missing_tools
+# The X session, the window's named rectangles and the BMP reader are shared
+# with the benchmarks and scripts/run.sh.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'xsession'))
+import main_window as mw  # noqa: E402
+from bmp_reader import read_bmp  # noqa: E402
+from x_session import SKIP, XSession, missing_tools  # noqa: E402
 
 
 def indicator(rect):

@@ -117,6 +117,10 @@ def assert_still(c):
     after = c.shot()
     expect(c.area(mw.VIEW, before) == c.area(mw.VIEW, after),
            f'the view still changes after the timer was stopped (left edge {left} at first)')
+    # The benchmarks' cheap reading (the code row alone, one XGetImage) agrees.
+    row = c.s.area_rows(*mw.code_row_area(c.origin, c.index))[0]
+    fast = mw.code_row_left(row, c.index)
+    expect(fast == left, f'the view\'s code row reads left edge {fast}, the whole view {left}')
 
 
 def case_startup(c):

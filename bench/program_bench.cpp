@@ -16,7 +16,7 @@
 // per figure.
 //
 //   program_bench [--seconds S] [--idle-seconds S] [--bg-dir DIR]
-//   defaults: 10 s per run, 3 s idle, the build's app/ folder.
+//   defaults: 6 s per run, 3 s idle, the build's app/ folder.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -181,7 +181,7 @@ struct TRun {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = bench::SecondsOption(argc, argv, 10);
+    const double seconds = bench::SecondsOption(argc, argv, 6);
     double idleSeconds = 3;
     std::string bgDir = BG_DIR;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
     figure("idle_voluntary_switches", double(idle.VoluntarySwitches));
     figure("idle_voluntary_switches_per_s", idle.VoluntarySwitches / idleS);
 
-    auto goal = [](const char* what, bool met) { std::printf("goal %-58s %s\n", what, met ? "met" : "NOT met"); };
+    auto goal = [](const char* what, bool met) { std::printf("goal %-68s %s\n", what, met ? "met" : "NOT met"); };
     goal("MMTimer1 delivers every tick due with the UI busy", mmBusy.Delivered >= mmBusy.Due);
     goal("MMTimer1 p99 lateness, UI busy, within 2x of idle", busyOverIdleP99 <= 2.0);
     goal("Timer1 falls behind with the UI busy (rate below 90% of idle)", t1BusyRate < 0.9 * t1IdleRate);

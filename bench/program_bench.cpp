@@ -16,7 +16,7 @@
 // per figure.
 //
 //   program_bench [--seconds S] [--idle-seconds S] [--bg-dir DIR]
-//   defaults: 6 s per run, 3 s idle, the build's app/ folder.
+//   defaults: 5 s per run, 3 s idle, the build's app/ folder.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -181,7 +181,7 @@ struct TRun {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = bench::SecondsOption(argc, argv, 6);
+    const double seconds = bench::SecondsOption(argc, argv, 5);
     double idleSeconds = 3;
     std::string bgDir = BG_DIR;
     for (int i = 1; i + 1 < argc; ++i) {

@@ -188,7 +188,7 @@ def main():
     parser.add_argument('--program', required=True, help='the scrollview executable')
     parser.add_argument('--bare', required=True, help='the bare_window executable')
     parser.add_argument('--bg', required=True, help='the BG.bmp both read')
-    parser.add_argument('--rounds', type=int, default=4, help='rounds of the CPU intervals (4)')
+    parser.add_argument('--rounds', type=int, default=3, help='rounds of the CPU intervals (3)')
     parser.add_argument('--seconds', type=float, default=2.0, help='length of one interval (2 s)')
     parser.add_argument('--startups', type=int, default=5, help='start-ups of each (5)')
     args = parser.parse_args()

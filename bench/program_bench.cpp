@@ -295,14 +295,18 @@ int main(int argc, char** argv) {
     const double t1IdleRate = bench::Ratio(double(t1Idle.Delivered), t1Idle.RunNs / 1e9);
     const double t1BusyRate = bench::Ratio(double(t1Busy.Delivered), t1Busy.RunNs / 1e9);
     struct TCpuRatios {
-        const char* Name;
+        const char* Name;  // of the figures
+        const char* Who;   // in the goal lines
         double OverLabel, OverPlain;
     };
     std::vector<TCpuRatios> cpuRatios;
-    for (const auto& [name, log] :
-         {std::pair<const char*, const TTickLog*>{"timer1", &t1Idle}, {"mm", &mmIdle}, {"both", &runs[4].Log}})
+    auto compare = [&](const char* name, const char* who, const TTickLog& log) {
         cpuRatios.push_back(
-            {name, bench::Ratio(cpuPerTick(*log), bareLabelCpu), bench::Ratio(cpuPerTick(*log), bareCpu)});
+            {name, who, bench::Ratio(cpuPerTick(log), bareLabelCpu), bench::Ratio(cpuPerTick(log), bareCpu)});
+    };
+    compare("timer1", "Timer1", t1Idle);
+    compare("mm", "MMTimer1", mmIdle);
+    compare("both", "both timers", runs[4].Log);
     figure("mm_busy_over_idle_p99", busyOverIdleP99);
     figure("timer1_busy_ticks_per_s", t1BusyRate);
     figure("timer1_busy_over_idle_rate", bench::Ratio(t1BusyRate, t1IdleRate));
@@ -320,9 +324,7 @@ int main(int argc, char** argv) {
     goal("MMTimer1 p99 lateness, UI busy, within 2x of idle", busyOverIdleP99 <= 2.0);
     goal("Timer1 falls behind with the UI busy (rate below 90% of idle)", t1BusyRate < 0.9 * t1IdleRate);
     for (const TCpuRatios& r : cpuRatios) {
-        const std::string who = r.Name == std::string("mm")     ? "MMTimer1"
-                                : r.Name == std::string("both") ? "both timers"
-                                                                : "Timer1";
+        const std::string who = r.Who;
         goal((who + ": CPU per tick <= 1.0 x bare Qt window with label").c_str(), r.OverLabel <= 1.0);
         goal((who + ": CPU per tick <= 1.2 x bare Qt window without label").c_str(), r.OverPlain <= 1.2);
     }

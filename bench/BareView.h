@@ -2,9 +2,15 @@
 #pragma once
 // The same animation written directly on Qt Widgets, as a yardstick for the
 // program: an 800 x 356 widget that draws the part of a wide picture at its
-// current left edge, moved one pixel per Advance().
+// current left edge, moved one pixel per Advance(), and a window laid out
+// like the program's that holds it and, if asked, a label rewritten with the
+// left edge on every tick.
 #include <QImage>
 #include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
 
 class TBareView : public QWidget {
 public:
@@ -23,4 +29,23 @@ protected:
 private:
     QImage picture_;
     int left_ = 0;
+};
+
+// The program's window size, the view at the program's view place, and with
+// `withLabel` a QLabel at the program's label place whose text and size
+// follow the left edge ("SourceRect.Left = N") on every Advance().
+class TBareWindow : public QWidget {
+public:
+    static constexpr const char* kTitle = "BareWindow";
+
+    TBareWindow(QImage picture, bool withLabel);
+
+    void Advance();
+    int64_t Ticks() const { return ticks_; }
+    int Left() const { return view_->Left(); }
+
+private:
+    TBareView* view_;
+    QLabel* label_ = nullptr;
+    int64_t ticks_ = 0;
 };

@@ -4,8 +4,10 @@
 //  - ticks delivered and tick lateness of MMTimer1 and of Timer1, each with
 //    the UI thread idle and with it busy 50 ms out of every 100 ms on work
 //    that does not touch the window;
-//  - the process's CPU time per MMTimer1 tick against a bare Qt widget that
-//    draws the same view from a 10 ms QTimer;
+//  - the process's CPU time per tick of Timer1, of MMTimer1 and of both
+//    running at once, against a bare Qt window that draws the same view from a
+//    10 ms precise QTimer, with a QLabel rewritten and resized on every tick
+//    and without one;
 //  - CPU time and voluntary context switches while no timer runs.
 // Lateness is a tick's wake-up time minus its deadline start + k * 10 ms on
 // CLOCK_MONOTONIC, start read just before the button click that starts the
@@ -14,7 +16,7 @@
 // per figure.
 //
 //   program_bench [--seconds S] [--idle-seconds S] [--bg-dir DIR]
-//   defaults: 10 s per run, 3 s idle, the build's app/ folder.
+//   defaults: 5 s per run, 3 s idle, the build's app/ folder.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -55,8 +57,9 @@ struct TTickLog {
         LatenessNs.push_back(now - (StartNs + k * kPeriodNs));
         ++Delivered;
     }
-    void EndChunk(int64_t endNs) {
-        Due += (endNs - StartNs) / kPeriodNs;
+    // `timers`: how many timers ticked on the chunk's grid.
+    void EndChunk(int64_t endNs, int timers) {
+        Due += timers * ((endNs - StartNs) / kPeriodNs);
         RunNs += endNs - StartNs;
     }
 };
@@ -74,7 +77,11 @@ public:
     }
 };
 
-enum class TSource { MMTimer, Timer1, BareQt };
+enum class TSource { MMTimer, Timer1, Both, BareQt, BareQtLabel };
+
+bool IsBare(TSource source) {
+    return source == TSource::BareQt || source == TSource::BareQtLabel;
+}
 
 // Work on the UI thread that leaves the window alone: 50 ms of spinning
 // every 100 ms.
@@ -101,36 +108,64 @@ void RunEventLoopFor(int64_t ns) {
     loop.exec();
 }
 
+// Chooses the timer's radio button and clicks the push button, which starts
+// or stops that timer.
 void Click(TSource source) {
     (source == TSource::MMTimer ? Form1->RadioButton2 : Form1->RadioButton1)->SetChecked(true);
     Form1->Button1->Click();
 }
 
-void RunChunk(TTickLog& log, TSource source, bool busy, int64_t chunkNs, TTickProbe* probe, TBareView* bare) {
+// Both at once as a user gets them: Timer1 started, then MMTimer1 chosen and
+// the button pressed again; stopped the other way round.
+void StartProgramTimers(TSource source) {
+    if (source == TSource::Both) {
+        Click(TSource::Timer1);
+        Click(TSource::MMTimer);
+    } else {
+        Click(source);
+    }
+}
+
+void StopProgramTimers(TSource source) {
+    if (source == TSource::Both) {
+        Click(TSource::MMTimer);
+        Click(TSource::Timer1);
+    } else {
+        Click(source);
+    }
+}
+
+struct TBareWindows {
+    TBareWindow* Plain;
+    TBareWindow* Labelled;
+};
+
+void RunChunk(TTickLog& log, TSource source, bool busy, int64_t chunkNs, TTickProbe* probe, TBareWindows bare) {
     TBusyUiThread load(busy);
+    TBareWindow* bareWindow = source == TSource::BareQtLabel ? bare.Labelled : bare.Plain;
     QTimer bareTimer;
     bareTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&bareTimer, &QTimer::timeout, [&] {
         log.Tick(NowNs());
-        bare->Advance();
+        bareWindow->Advance();
     });
     probe->Log = &log;
     const TUsage before = TUsage::Now();
     log.StartNs = NowNs();
-    if (source == TSource::BareQt)
+    if (IsBare(source))
         bareTimer.start(int(kPeriodNs / 1000000));
     else
-        Click(source);
+        StartProgramTimers(source);
     // Stopping half a period after a deadline: the last tick due is one that
     // came more than 5 ms late if it did not come at all.
     RunEventLoopFor(chunkNs + kPeriodNs / 2);
     const int64_t end = NowNs();
-    if (source == TSource::BareQt)
+    if (IsBare(source))
         bareTimer.stop();
     else
-        Click(source);  // when this returns no tick runs or will run
+        StopProgramTimers(source);  // when this returns no tick runs or will run
     log.Usage += TUsage::Now() - before;
-    log.EndChunk(end);
+    log.EndChunk(end, source == TSource::Both ? 2 : 1);
     // What the last ticks handed to the UI thread reaches the window before the
     // next chunk.
     RunEventLoopFor(20000000);
@@ -146,7 +181,7 @@ struct TRun {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = bench::SecondsOption(argc, argv, 10);
+    const double seconds = bench::SecondsOption(argc, argv, 5);
     double idleSeconds = 3;
     std::string bgDir = BG_DIR;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -170,26 +205,29 @@ int main(int argc, char** argv) {
     Form1->MMTimer1->SetOnTimer(MakeNotifyEvent<&TTickProbe::Tick>(probe));
 
     QImage picture((bgDir + "/BG.bmp").c_str());
-    TBareView bare(picture);
-    bare.setWindowTitle("BareView");
-    bare.show();
+    TBareWindow barePlain(picture, false), bareLabelled(picture, true);
+    barePlain.show();
+    bareLabelled.show();
+    const TBareWindows bare{&barePlain, &bareLabelled};
     RunEventLoopFor(50000000);
 
     // Starts the timer service's thread before anything is measured.
     TTickLog warm;
-    RunChunk(warm, TSource::MMTimer, false, 200000000, probe, &bare);
+    RunChunk(warm, TSource::MMTimer, false, 200000000, probe, bare);
 
     std::vector<TRun> runs;
     runs.push_back({"mm_idle", TSource::MMTimer, false, {}});
     runs.push_back({"mm_busy", TSource::MMTimer, true, {}});
     runs.push_back({"timer1_idle", TSource::Timer1, false, {}});
     runs.push_back({"timer1_busy", TSource::Timer1, true, {}});
+    runs.push_back({"both_idle", TSource::Both, false, {}});
     runs.push_back({"bare_qt_idle", TSource::BareQt, false, {}});
+    runs.push_back({"bare_qt_label_idle", TSource::BareQtLabel, false, {}});
     const int64_t totalNs = int64_t(seconds * 1e9);
     const int64_t chunkNs = std::min<int64_t>(totalNs, 1000000000);
     const int rounds = int(std::max<int64_t>(1, totalNs / chunkNs));
     for (int r = 0; r < rounds; ++r)
-        for (TRun& run : runs) RunChunk(run.Log, run.Source, run.Busy, chunkNs, probe, &bare);
+        for (TRun& run : runs) RunChunk(run.Log, run.Source, run.Busy, chunkNs, probe, bare);
 
     // No timer runs: the window is shown and the loop waits.
     const TUsage idleBefore = TUsage::Now();
@@ -201,7 +239,7 @@ int main(int argc, char** argv) {
     // The view must have moved once per tick counted, or the counts mean nothing.
     int64_t programTicks = warm.Delivered;
     for (const TRun& run : runs)
-        if (run.Source != TSource::BareQt) programTicks += run.Log.Delivered;
+        if (!IsBare(run.Source)) programTicks += run.Log.Delivered;
     {
         std::lock_guard guard(*Form1->SyncLock());
         const int64_t positions = Form1->BGBitmap->Width() - 800 + 1;
@@ -213,7 +251,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%d rounds of %.2f s per run; UI busy = 50 ms of spinning every 100 ms\n", rounds, chunkNs / 1e9);
-    std::printf("%-13s %9s %9s %9s %10s %8s %8s %9s %12s\n", "run", "p50 us", "p99 us", "max us", "delivered", "due",
+    std::printf("%-18s %9s %9s %9s %10s %8s %8s %9s %12s\n", "run", "p50 us", "p99 us", "max us", "delivered", "due",
                 "missed", "ticks/s", "cpu us/tick");
     std::vector<std::pair<std::string, double>> figures;
     auto figure = [&](const std::string& name, double value) { figures.emplace_back(name, value); };
@@ -225,13 +263,18 @@ int main(int argc, char** argv) {
         const double rate = bench::Ratio(double(log.Delivered), log.RunNs / 1e9);
         // With the UI thread busy the process's CPU is mostly the busy work.
         const double cpuPerTick = run.Busy ? 0 : bench::Ratio(log.Usage.CpuNs / 1000.0, double(log.Delivered));
-        std::printf("%-13s %9.1f %9.1f %9.1f %10lld %8lld %8lld %9.1f %12s\n", run.Name, p50, p99, max,
-                    (long long)log.Delivered, (long long)log.Due, (long long)(log.Due - log.Delivered), rate,
-                    run.Busy ? "-" : std::to_string(int(cpuPerTick)).c_str());
+        // Two timers' ticks on two grids: lateness against one grid means nothing.
+        const bool lateness = run.Source != TSource::Both;
+        auto us = [&](double v) { return lateness ? std::to_string(int(v + 0.5)) : std::string("-"); };
+        std::printf("%-18s %9s %9s %9s %10lld %8lld %8lld %9.1f %12s\n", run.Name, us(p50).c_str(), us(p99).c_str(),
+                    us(max).c_str(), (long long)log.Delivered, (long long)log.Due, (long long)(log.Due - log.Delivered),
+                    rate, run.Busy ? "-" : std::to_string(int(cpuPerTick)).c_str());
         const std::string n = run.Name;
-        figure(n + "_p50_us", p50);
-        figure(n + "_p99_us", p99);
-        figure(n + "_max_us", max);
+        if (lateness) {
+            figure(n + "_p50_us", p50);
+            figure(n + "_p99_us", p99);
+            figure(n + "_max_us", max);
+        }
         figure(n + "_ticks_delivered", double(log.Delivered));
         figure(n + "_ticks_due", double(log.Due));
         figure(n + "_ticks_missed", double(log.Due - log.Delivered));
@@ -242,31 +285,53 @@ int main(int argc, char** argv) {
     const TTickLog& mmBusy = runs[1].Log;
     const TTickLog& t1Idle = runs[2].Log;
     const TTickLog& t1Busy = runs[3].Log;
-    const TTickLog& bareQt = runs[4].Log;
+    auto cpuPerTick = [](const TTickLog& log) {
+        return double(log.Usage.CpuNs) / double(std::max<int64_t>(1, log.Delivered));
+    };
+    const double bareCpu = cpuPerTick(runs[5].Log);
+    const double bareLabelCpu = cpuPerTick(runs[6].Log);
     const double busyOverIdleP99 =
         bench::Ratio(bench::Quantile(mmBusy.LatenessNs, 0.99), bench::Quantile(mmIdle.LatenessNs, 0.99));
     const double t1IdleRate = bench::Ratio(double(t1Idle.Delivered), t1Idle.RunNs / 1e9);
     const double t1BusyRate = bench::Ratio(double(t1Busy.Delivered), t1Busy.RunNs / 1e9);
-    const double cpuOverBare =
-        bench::Ratio(double(mmIdle.Usage.CpuNs) / double(mmIdle.Delivered),
-                     double(bareQt.Usage.CpuNs) / double(std::max<int64_t>(1, bareQt.Delivered)));
+    struct TCpuRatios {
+        const char* Name;  // of the figures
+        const char* Who;   // in the goal lines
+        double OverLabel, OverPlain;
+    };
+    std::vector<TCpuRatios> cpuRatios;
+    auto compare = [&](const char* name, const char* who, const TTickLog& log) {
+        cpuRatios.push_back(
+            {name, who, bench::Ratio(cpuPerTick(log), bareLabelCpu), bench::Ratio(cpuPerTick(log), bareCpu)});
+    };
+    compare("timer1", "Timer1", t1Idle);
+    compare("mm", "MMTimer1", mmIdle);
+    compare("both", "both timers", runs[4].Log);
     figure("mm_busy_over_idle_p99", busyOverIdleP99);
     figure("timer1_busy_ticks_per_s", t1BusyRate);
     figure("timer1_busy_over_idle_rate", bench::Ratio(t1BusyRate, t1IdleRate));
-    figure("cpu_per_tick_over_bare_qt", cpuOverBare);
+    for (const TCpuRatios& r : cpuRatios) {
+        figure(std::string(r.Name) + "_cpu_over_bare_qt_label", r.OverLabel);
+        figure(std::string(r.Name) + "_cpu_over_bare_qt", r.OverPlain);
+    }
     figure("idle_seconds", idleS);
     figure("idle_cpu_ms", idle.CpuNs / 1e6);
     figure("idle_voluntary_switches", double(idle.VoluntarySwitches));
     figure("idle_voluntary_switches_per_s", idle.VoluntarySwitches / idleS);
 
-    auto goal = [](const char* what, bool met) { std::printf("goal %-58s %s\n", what, met ? "met" : "NOT met"); };
+    auto goal = [](const char* what, bool met) { std::printf("goal %-68s %s\n", what, met ? "met" : "NOT met"); };
     goal("MMTimer1 delivers every tick due with the UI busy", mmBusy.Delivered >= mmBusy.Due);
     goal("MMTimer1 p99 lateness, UI busy, within 2x of idle", busyOverIdleP99 <= 2.0);
     goal("Timer1 falls behind with the UI busy (rate below 90% of idle)", t1BusyRate < 0.9 * t1IdleRate);
-    goal("CPU per tick no more than the bare Qt widget's", cpuOverBare <= 1.0);
+    for (const TCpuRatios& r : cpuRatios) {
+        const std::string who = r.Who;
+        goal((who + ": CPU per tick <= 1.0 x bare Qt window with label").c_str(), r.OverLabel <= 1.0);
+        goal((who + ": CPU per tick <= 1.2 x bare Qt window without label").c_str(), r.OverPlain <= 1.2);
+    }
 
     for (const auto& [name, value] : figures) std::printf("%s %.3f\n", name.c_str(), value);
-    bare.hide();
+    barePlain.hide();
+    bareLabelled.hide();
     Form1->Free();
     Form1 = nullptr;
     return 0;

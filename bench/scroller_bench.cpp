@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The scroller's cost, measured side by side in one run:
-//  - one tick of the window (Timer1Timer: the 800 x 356 copy out of the
-//    2400-wide picture and the label text), in-process on an offscreen window,
-//    against a bare row-by-row memcpy of the same pixels;
-//  - the program's start-up time until its window is mapped on an X server,
-//    and its peak resident memory, against the same picture shown by a bare
-//    Qt window (this executable started with --bare-window).
-// Ends with one "name value" line per figure.
+// The scroller's cost, measured side by side in one run: one tick of the
+// window (Timer1Timer: the 800 x 356 copy out of the 2400-wide picture and the
+// label text), in-process on an offscreen window, against a bare row-by-row
+// memcpy of the same pixels. (Start-up and peak memory under an X server are
+// measured by x_bench.py.) Ends with one "name value" line per figure.
 //
-//   scroller_bench [--seconds S] [--program PATH] [--bg-dir DIR] [--runs N]
-//   defaults: 2 s of ticks, the scrollview built beside this bench, the
-//   build's app/ folder (which holds the generated BG.bmp), 5 start-ups each.
-#include <QApplication>
-#include <QImage>
-#include <QWidget>
+//   scroller_bench [--seconds S] [--bg-dir DIR]
+//   defaults: 2 s of ticks, the build's app/ folder (which holds the
+//   generated BG.bmp).
+#include <QByteArray>
 
 #include <cstdio>
 #include <cstring>
@@ -25,13 +20,9 @@
 
 #include <scrollview/Application.h>
 #include <scrollview/Canvas.h>
-#include "BareView.h"
 #include "BenchStats.h"
 #include "ScopedCurrentDir.h"
 #include "Unit1.h"
-#ifdef HAVE_X11
-#include "WindowStartup.h"
-#endif
 
 namespace {
 
@@ -39,7 +30,6 @@ using bench::NowNs;
 
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 356;
-const char* const kBareTitle = "BareWindow";
 
 void Escape(const void* p) {
     asm volatile("" : : "g"(p) : "memory");
@@ -47,10 +37,7 @@ void Escape(const void* p) {
 
 struct TOptions {
     double Seconds = 2;
-    std::string Program = SCROLLVIEW_EXE;
     std::string BgDir = BG_DIR;
-    int Runs = 5;
-    bool BareWindow = false;
 };
 
 TOptions ParseOptions(int argc, char** argv) {
@@ -60,29 +47,10 @@ TOptions ParseOptions(int argc, char** argv) {
         const bool more = i + 1 < argc;
         if (a == "--seconds" && more)
             o.Seconds = std::atof(argv[++i]);
-        else if (a == "--program" && more)
-            o.Program = argv[++i];
         else if (a == "--bg-dir" && more)
             o.BgDir = argv[++i];
-        else if (a == "--runs" && more)
-            o.Runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--bare-window")
-            o.BareWindow = true;
     }
     return o;
-}
-
-// The yardstick program: the window's size and the view's place, the picture
-// read from BG.bmp in the current folder, drawn by plain Qt.
-int RunBareWindow(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(kBareTitle);
-    window.resize(894, 501);
-    auto* view = new TBareView(QImage("BG.bmp"), &window);
-    view->move(36, 16);
-    window.show();
-    return app.exec();
 }
 
 // ---------------------------------------------------------------- one tick
@@ -150,31 +118,10 @@ std::optional<TTickFigures> MeasureTick(const std::string& bgDir, double seconds
     return TTickFigures{bench::Median(tickNs), bench::Median(copyNs), tickNs.size()};
 }
 
-#ifdef HAVE_X11
-// The program and the bare window, from the folder that holds BG.bmp.
-std::optional<std::vector<TStartupFigures>> MeasureStartups(const TOptions& o) {
-    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    return TimeWindowStartups({{{o.Program}, "Form1"}, {{self, "--bare-window"}, kBareTitle}}, o.BgDir, o.Runs);
-}
-#else
-struct TStartupFigures {
-    double Ms = 0, PeakRssMb = 0;
-};
-std::optional<std::vector<TStartupFigures>> MeasureStartups(const TOptions&) {
-    std::printf("start-up: built without Xlib, start-up figures skipped\n");
-    return std::nullopt;
-}
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const TOptions options = ParseOptions(argc, argv);
-    if (options.BareWindow) return RunBareWindow(argc, argv);
-
-    // Start-ups first, while this process has no threads of its own to fork.
-    const auto startup = MeasureStartups(options);
-
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     Application->Initialize();
     const auto tick = MeasureTick(options.BgDir, options.Seconds);
@@ -185,17 +132,6 @@ int main(int argc, char** argv) {
         figures.insert(figures.end(), {{"tick_ns", tick->TickNs},
                                        {"memcpy_ns", tick->MemcpyNs},
                                        {"tick_over_memcpy", bench::Ratio(tick->TickNs, tick->MemcpyNs)}});
-    }
-    if (startup) {
-        const TStartupFigures& program = (*startup)[0];
-        const TStartupFigures& bare = (*startup)[1];
-        std::printf("start-up: median of %d runs each, until the window is mapped on Xvfb\n", options.Runs);
-        figures.insert(figures.end(), {{"startup_ms", program.Ms},
-                                       {"peak_rss_mb", program.PeakRssMb},
-                                       {"bare_qt_startup_ms", bare.Ms},
-                                       {"bare_qt_peak_rss_mb", bare.PeakRssMb},
-                                       {"startup_over_bare_qt", bench::Ratio(program.Ms, bare.Ms)},
-                                       {"peak_rss_over_bare_qt", bench::Ratio(program.PeakRssMb, bare.PeakRssMb)}});
     }
     for (const auto& [name, value] : figures) std::printf("%s %.3f\n", name.c_str(), value);
     return tick ? 0 : 1;

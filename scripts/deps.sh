@@ -12,17 +12,17 @@ PACKAGES=(
   libgtest-dev                # the unit tests
   fonts-dejavu-core           # a font for the labels and buttons (a UI test fails without one) and the lateness histograms;
                               # Qt finds it through fontconfig, which Qt's own packages depend on
-  xvfb                        # the private X server of run.sh, the e2e tests and the start-up benchmark
-  xdotool                     # run.sh and the e2e tests find the window and click its controls
+  xvfb                        # the private X server of run.sh, the e2e tests and x_bench.py (tools/xsession)
+  xdotool                     # run.sh, the e2e tests and x_bench.py find the window and click its controls
   x11-utils                   # xdpyinfo: run.sh checks whether a display answers; xprop, xwininfo, xmessage: the e2e tests
   openbox                     # a real window manager for the e2e cases with a framed window
   imagemagick                 # import: the window's screenshots in run.sh and the e2e tests
   ffmpeg                      # run.sh records the view scrolling (x11grab) and encodes out/scroll.gif
-  libx11-dev                  # the start-up benchmark watches for the window through Xlib
+  libx11-6                    # libX11, called through ctypes by tools/xsession: a polite close, screen reads, window-mapped events
   libxcb1-dev                 # the UI checks the display before Qt opens it, and notices a window destroyed from outside
   dpkg-dev                    # cpack -G DEB (dpkg-shlibdeps) in the package tests
   pkgconf                     # pkg-config: the package tests compile a consumer with its flags
-  python3                     # the e2e tests, and run.sh closing the window with their helper
+  python3                     # the e2e tests, x_bench.py and run.sh (tools/xsession)
 )
 
 missing=()

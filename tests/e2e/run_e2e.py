@@ -10,9 +10,12 @@ import subprocess
 import sys
 import time
 
-import main_window as mw
-from bmp_reader import read_bmp
-from x_session import SKIP, XSession, missing_tools
+# The X session, the window's named rectangles and the BMP reader are shared
+# with the benchmarks and scripts/run.sh.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'xsession'))
+import main_window as mw  # noqa: E402
+from bmp_reader import read_bmp  # noqa: E402
+from x_session import SKIP, XSession, missing_tools  # noqa: E402
 
 
 def indicator(rect):
@@ -114,6 +117,10 @@ def assert_still(c):
     after = c.shot()
     expect(c.area(mw.VIEW, before) == c.area(mw.VIEW, after),
            f'the view still changes after the timer was stopped (left edge {left} at first)')
+    # The benchmarks' cheap reading (the code row alone, one XGetImage) agrees.
+    row = c.s.area_rows(*mw.code_row_area(c.origin, c.index))[0]
+    fast = mw.code_row_left(row, c.index)
+    expect(fast == left, f'the view\'s code row reads left edge {fast}, the whole view {left}')
 
 
 def case_startup(c):

@@ -1,7 +1,16 @@
 # SPDX-License-Identifier: MIT
-"""An Xvfb display of its own, the program under test on it, and the X tools
-the end-to-end tests drive it with (xdotool for windows, mouse and keys,
-ImageMagick's import for screenshots, libX11 through ctypes for a polite close)."""
+"""An Xvfb display of its own, a program on it, and the X tools the
+end-to-end tests and the benchmarks drive it with (xdotool for windows, mouse
+and keys, ImageMagick's import for screenshots, libX11 through ctypes for a
+polite close, small screen reads and window-mapped events).
+
+As a command it runs another command on a private Xvfb:
+
+    x_session.py run [--] COMMAND [ARG...]
+
+starts Xvfb on a free display, runs COMMAND with DISPLAY set to it and ends
+with COMMAND's exit status, taking the server down afterwards."""
+import argparse
 import ctypes
 import ctypes.util
 import os
@@ -9,6 +18,7 @@ import random
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -91,7 +101,132 @@ def _x11():
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+    x11.XPending.argtypes = [ctypes.c_void_p]
+    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSetErrorHandler.restype = ctypes.c_void_p
+    x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
     return x11
+
+
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, as far as a read needs them.
+    _fields_ = [('width', ctypes.c_int), ('height', ctypes.c_int), ('xoffset', ctypes.c_int),
+                ('format', ctypes.c_int), ('data', ctypes.POINTER(ctypes.c_ubyte)), ('byte_order', ctypes.c_int),
+                ('bitmap_unit', ctypes.c_int), ('bitmap_bit_order', ctypes.c_int), ('bitmap_pad', ctypes.c_int),
+                ('depth', ctypes.c_int), ('bytes_per_line', ctypes.c_int), ('bits_per_pixel', ctypes.c_int)]
+
+
+class _MapEvent(ctypes.Structure):
+    # XMapEvent at the front of the 24-long XEvent union.
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('event', ctypes.c_ulong), ('window', ctypes.c_ulong),
+                ('override_redirect', ctypes.c_int), ('pad', ctypes.c_long * 19)]
+
+
+_ZPixmap, _AllPlanes = 2, 0xFFFFFFFF
+_MapNotify, _SubstructureNotifyMask = 19, 1 << 19
+# Windows may go away between an event and a look at them: such errors are no
+# reason to end the process (Xlib's default handler exits).
+_IGNORE_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda dpy, err: 0)
+
+
+class Display:
+    """A connection of our own to an X display, for reads that must cost the
+    server next to nothing: a screen area, and top-level windows being mapped."""
+
+    def __init__(self, display):
+        self.x11 = _x11()
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError(f'cannot open display {display}')
+        self.x11.XSetErrorHandler(ctypes.cast(_IGNORE_X_ERROR, ctypes.c_void_p))
+        self.root = self.x11.XDefaultRootWindow(self.dpy)
+        self.watching = False
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def area_rows(self, x, y, w, h):
+        """The screen area as packed RGB rows (like Screenshot.region_rows),
+        read with one XGetImage of just that area."""
+        image = self.x11.XGetImage(self.dpy, self.root, x, y, w, h, _AllPlanes, _ZPixmap)
+        if not image:
+            raise RuntimeError(f'XGetImage of {w}x{h}+{x}+{y} failed')
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32:
+                raise RuntimeError(f'expected a 32-bit screen image, got {im.bits_per_pixel} bits per pixel')
+            raw = ctypes.string_at(im.data, im.bytes_per_line * h)
+        finally:
+            self.x11.XDestroyImage(image)
+        rows = []
+        for r in range(h):
+            bgrx = raw[r * im.bytes_per_line:r * im.bytes_per_line + 4 * w]
+            rgb = bytearray(3 * w)
+            rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+            rows.append(bytes(rgb))
+        return rows
+
+    def watch_maps(self):
+        """From now on, note top-level windows being mapped (see wait_mapped)."""
+        self.x11.XSelectInput(self.dpy, self.root, _SubstructureNotifyMask)
+        self.x11.XSync(self.dpy, 0)
+        self.watching = True
+        self.drain()
+
+    def drain(self):
+        """Drops the events received so far."""
+        event = _MapEvent()
+        self.x11.XSync(self.dpy, 0)
+        while self.x11.XPending(self.dpy):
+            self.x11.XNextEvent(self.dpy, ctypes.byref(event))
+
+    def _title(self, window):
+        name = ctypes.c_char_p()
+        if not self.x11.XFetchName(self.dpy, window, ctypes.byref(name)) or not name.value:
+            return None
+        title = name.value.decode(errors='replace')
+        self.x11.XFree(name)
+        return title
+
+    def wait_mapped(self, title, timeout, alive=lambda: True):
+        """The time.monotonic() at which a top-level window titled `title` was
+        seen mapped (with no window manager: viewable), or None after timeout
+        seconds or once alive() is false. A window mapped before its title
+        was readable counts when its title turns up."""
+        assert self.watching, 'call watch_maps() first'
+        event = _MapEvent()
+        untitled = []
+        fd = self.x11.XConnectionNumber(self.dpy)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            select.select([fd], [], [], 0.02)
+            while self.x11.XPending(self.dpy):
+                self.x11.XNextEvent(self.dpy, ctypes.byref(event))
+                if event.type != _MapNotify or event.event != self.root:
+                    continue
+                if self._title(event.window) == title:
+                    return time.monotonic()
+                untitled.append(event.window)
+            for window in untitled:
+                if self._title(window) == title:
+                    return time.monotonic()
+            if not alive():
+                return None
+        return None
 
 
 def _can_connect(display):
@@ -123,6 +258,7 @@ class XSession:
         self.env.pop('WAYLAND_DISPLAY', None)
         self.app = None
         self.app_log = None
+        self._reader = None
         if window_manager:
             self._start_window_manager(window_manager)
 
@@ -158,6 +294,8 @@ class XSession:
 
     def close(self):
         self.stop_app()
+        if self._reader:
+            self._reader.close()
         if self.wm:
             self.wm.terminate()
             self.wm.wait()
@@ -292,5 +430,42 @@ class XSession:
                              timeout=20, check=True).stdout
         return Screenshot(ppm)
 
+    def area_rows(self, x, y, w, h):
+        """A screen area as packed RGB rows, read through a connection of the
+        session's own (much cheaper for the server than a screenshot)."""
+        if not self._reader:
+            self._reader = Display(self.display)
+        return self._reader.area_rows(x, y, w, h)
+
     def save_screenshot(self, path):
         subprocess.run(['import', '-window', 'root', path], env=self.env, timeout=20, check=False)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(prog='x_session.py', description='Runs a command on a private Xvfb.')
+    sub = parser.add_subparsers(dest='action', required=True)
+    run = sub.add_parser('run', help='start Xvfb on a free display and run COMMAND with DISPLAY set to it')
+    run.add_argument('command', nargs=argparse.REMAINDER)
+    args = parser.parse_args(argv)
+    command = args.command[1:] if args.command[:1] == ['--'] else args.command
+    if not command:
+        parser.error('run: no command given')
+    if shutil.which('Xvfb') is None:
+        print('x_session.py: Xvfb not found', file=sys.stderr)
+        return 127
+    try:
+        session = XSession()
+    except RuntimeError as error:
+        print(f'x_session.py: {error}', file=sys.stderr)
+        return 1
+    with session:
+        child = subprocess.Popen(command, env=session.env)
+        try:
+            return child.wait()
+        except KeyboardInterrupt:
+            child.terminate()
+            return child.wait()
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

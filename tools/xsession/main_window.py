@@ -1,7 +1,14 @@
 # SPDX-License-Identifier: MIT
 """What the main window should look like, and readings of a screenshot of it:
 which picture column the view starts at, whether an area is blank, how wide
-the text in an area is."""
+the text in an area is.
+
+As a command it prints a named rectangle (x y w h in the window) or its
+centre, for scripts that click the window's controls:
+
+    main_window.py rect VIEW
+    main_window.py centre BUTTON"""
+import sys
 
 WINDOW_TITLE = 'Form1'
 WINDOW_RECT = (455, 127, 894, 501)  # screen x, y, client width, height (no window manager: no frame)
@@ -70,6 +77,25 @@ class ColumnIndex:
         return max(1, self.picture.width - VIEW[2] + 1)
 
 
+def code_row_area(origin, index):
+    """The screen area (x, y, w, 1) of the view's last row shown, where the
+    picture's column-code strip is."""
+    vx, vy, vw, vh = _to_screen(VIEW, origin)
+    return vx, vy + min(vh, index.picture.height) - 1, vw, 1
+
+
+def code_row_left(row, index):
+    """The picture column at the view's left edge read from the view's
+    column-code row alone (packed RGB, the view's width): the left edge when
+    every pixel of the row is the code of the column that follows from it,
+    else None (a blank view, or a row caught between two frames)."""
+    left = index.columns.get(row[0:3])
+    if left is None or left + VIEW[2] > index.picture.width:
+        return None
+    want = index.picture.rows[index.picture.height - 1][3 * left:3 * (left + VIEW[2])]
+    return left if row[:3 * VIEW[2]] == want else None
+
+
 def view_left(shot, index, origin):
     """The picture column at the view's left edge, checked against the whole
     800 x 356 view: returns (left, None) when every view pixel equals the
@@ -91,3 +117,20 @@ def view_left(shot, index, origin):
             return left, (f'view row {y} column {bad} is {tuple(got[3 * bad:3 * bad + 3])}, '
                           f'picture ({left + bad},{y}) is {tuple(want[3 * bad:3 * bad + 3])}')
     return left, None
+
+
+RECTS = {'VIEW': VIEW, 'LABEL_AREA': LABEL_AREA, 'BUTTON': BUTTON, 'RADIO_TIMER': RADIO_TIMER,
+         'RADIO_MMTIMER': RADIO_MMTIMER}
+
+
+def main(argv):
+    if len(argv) != 2 or argv[0] not in ('rect', 'centre') or argv[1] not in RECTS:
+        print(f'usage: main_window.py rect|centre {"|".join(RECTS)}', file=sys.stderr)
+        return 2
+    rect = RECTS[argv[1]]
+    print(*(rect if argv[0] == 'rect' else centre(rect)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

@@ -94,17 +94,17 @@ void TForm1::PictureRelease() {
 }
 
 const TClassInfo& TForm1::StaticClass() {
-    static const TClassInfo info = TClassBuilder<TForm1>("TForm1", &TForm::StaticClass())
-                                       .Field("Button1", &TForm1::Button1)
-                                       .Field("Label1", &TForm1::Label1)
-                                       .Field("Timer1", &TForm1::Timer1)
-                                       .Field("RadioButton1", &TForm1::RadioButton1)
-                                       .Field("RadioButton2", &TForm1::RadioButton2)
-                                       .Field("Image1", &TForm1::Image1)
-                                       .Method<&TForm1::FormCreate>("FormCreate")
-                                       .Method<&TForm1::Timer1Timer>("Timer1Timer")
-                                       .Method<&TForm1::Button1Click>("Button1Click")
-                                       .Method<&TForm1::FormDestroy>("FormDestroy")
-                                       .Build();
-    return info;
+    static const TClassInfo kInfo = TClassBuilder<TForm1>("TForm1", &TForm::StaticClass())
+                                        .Field("Button1", &TForm1::Button1)
+                                        .Field("Label1", &TForm1::Label1)
+                                        .Field("Timer1", &TForm1::Timer1)
+                                        .Field("RadioButton1", &TForm1::RadioButton1)
+                                        .Field("RadioButton2", &TForm1::RadioButton2)
+                                        .Field("Image1", &TForm1::Image1)
+                                        .Method<&TForm1::FormCreate>("FormCreate")
+                                        .Method<&TForm1::Timer1Timer>("Timer1Timer")
+                                        .Method<&TForm1::Button1Click>("Button1Click")
+                                        .Method<&TForm1::FormDestroy>("FormDestroy")
+                                        .Build();
+    return kInfo;
 }

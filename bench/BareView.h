@@ -17,35 +17,35 @@ public:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 356;
 
-    explicit TBareView(QImage picture, QWidget* parent = nullptr);
+    explicit TBareView(QImage Picture, QWidget* Parent = nullptr);
 
     // One pixel right, back to 0 after the last position; asks for a repaint.
     void Advance();
-    int Left() const { return left_; }
+    int Left() const { return FLeft; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent* Event) override;
 
 private:
-    QImage picture_;
-    int left_ = 0;
+    QImage FPicture;
+    int FLeft = 0;
 };
 
 // The program's window size, the view at the program's view place, and with
-// `withLabel` a QLabel at the program's label place whose text and size
+// `WithLabel` a QLabel at the program's label place whose text and size
 // follow the left edge ("SourceRect.Left = N") on every Advance().
 class TBareWindow : public QWidget {
 public:
     static constexpr const char* kTitle = "BareWindow";
 
-    TBareWindow(QImage picture, bool withLabel);
+    TBareWindow(QImage Picture, bool WithLabel);
 
     void Advance();
-    int64_t Ticks() const { return ticks_; }
-    int Left() const { return view_->Left(); }
+    int64_t Ticks() const { return FTicks; }
+    int Left() const { return FView->Left(); }
 
 private:
-    TBareView* view_;
-    QLabel* label_ = nullptr;
-    int64_t ticks_ = 0;
+    TBareView* FView;
+    QLabel* FLabel = nullptr;
+    int64_t FTicks = 0;
 };

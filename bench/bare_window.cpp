@@ -26,8 +26,8 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void OnSignal(int signal) {
-    const char c = char(signal);
+void OnSignal(int Signal) {
+    const char c = char(Signal);
     [[maybe_unused]] const ssize_t n = write(signalPipe[1], &c, 1);
 }
 

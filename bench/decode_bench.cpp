@@ -19,35 +19,35 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-void Escape(const void* p) {
-    asm volatile("" : : "g"(p) : "memory");
+void Escape(const void* P) {
+    asm volatile("" : : "g"(P) : "memory");
 }
 
 // A 24-bit bottom-up BMP with a colour pattern that varies along both axes.
-std::vector<uint8_t> MakeBmp(int width, int height) {
-    return EncodeBmp24(width, height, [height](int x, int y) {
-        const int stored = height - 1 - y;  // the row's place in the file, counted from the bottom
-        return (uint32_t(x ^ stored) & 0xFF) << 16 | (uint32_t(stored * 3) & 0xFF) << 8 | (uint32_t(x) & 0xFF);
+std::vector<uint8_t> MakeBmp(int Width, int Height) {
+    return EncodeBmp24(Width, Height, [Height](int X, int Y) {
+        const int stored = Height - 1 - Y;  // the row's place in the file, counted from the bottom
+        return (uint32_t(X ^ stored) & 0xFF) << 16 | (uint32_t(stored * 3) & 0xFF) << 8 | (uint32_t(X) & 0xFF);
     });
 }
 
-double Ms(TClock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
+double Ms(TClock::duration D) {
+    return std::chrono::duration<double, std::milli>(D).count();
 }
 
-// Runs `a` and `b` alternately `rounds` times, each round timing `reps` calls; returns the medians
+// Runs `A` and `B` alternately `Rounds` times, each round timing `Reps` calls; returns the medians
 // of the per-call times in milliseconds.
-template <class A, class B>
-std::pair<double, double> SideBySide(int rounds, int reps, A a, B b) {
+template <class TA, class TB>
+std::pair<double, double> SideBySide(int Rounds, int Reps, TA A, TB B) {
     std::vector<double> ta, tb;
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < Rounds; ++r) {
         auto t0 = TClock::now();
-        for (int i = 0; i < reps; ++i) a(i);
+        for (int i = 0; i < Reps; ++i) A(i);
         auto t1 = TClock::now();
-        for (int i = 0; i < reps; ++i) b(i);
+        for (int i = 0; i < Reps; ++i) B(i);
         auto t2 = TClock::now();
-        ta.push_back(Ms(t1 - t0) / reps);
-        tb.push_back(Ms(t2 - t1) / reps);
+        ta.push_back(Ms(t1 - t0) / Reps);
+        tb.push_back(Ms(t2 - t1) / Reps);
     }
     return {bench::Median(ta), bench::Median(tb)};
 }
@@ -87,13 +87,13 @@ int main() {
     std::vector<uint32_t> plain(800 * 356);
     const auto [copyRect, copyMemcpy] = SideBySide(
         31, 200,
-        [&](int i) {
-            const int left = i % 1600;
+        [&](int I) {
+            const int left = I % 1600;
             to->CopyRect(Rect(0, 0, 800, 356), from, Rect(left, 0, left + 800, 356));
             Escape(to->ScanLine(0));
         },
-        [&](int i) {
-            const int left = i % 1600;
+        [&](int I) {
+            const int left = I % 1600;
             for (int y = 0; y < 356; ++y) std::memcpy(&plain[size_t(y) * 800], from->ScanLine(y) + left, 800 * 4);
             Escape(plain.data());
         });

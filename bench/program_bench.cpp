@@ -51,16 +51,16 @@ struct TTickLog {
 
     int64_t StartNs = 0;
 
-    void Tick(int64_t now) {
+    void Tick(int64_t Now) {
         // The deadline just passed: missed deadlines show as ticks not delivered.
-        const int64_t k = (now - StartNs) / kPeriodNs;
-        LatenessNs.push_back(now - (StartNs + k * kPeriodNs));
+        const int64_t k = (Now - StartNs) / kPeriodNs;
+        LatenessNs.push_back(Now - (StartNs + k * kPeriodNs));
         ++Delivered;
     }
-    // `timers`: how many timers ticked on the chunk's grid.
-    void EndChunk(int64_t endNs, int timers) {
-        Due += timers * ((endNs - StartNs) / kPeriodNs);
-        RunNs += endNs - StartNs;
+    // `Timers`: how many timers ticked on the chunk's grid.
+    void EndChunk(int64_t EndNs, int Timers) {
+        Due += Timers * ((EndNs - StartNs) / kPeriodNs);
+        RunNs += EndNs - StartNs;
     }
 };
 
@@ -71,67 +71,67 @@ class TTickProbe : public TComponent {
 public:
     using TComponent::TComponent;
     TTickLog* Log = nullptr;  // switched only while no timer runs
-    void Tick(TObject* sender) {
+    void Tick(TObject* Sender) {
         Log->Tick(NowNs());
-        Form1->Timer1Timer(sender);
+        Form1->Timer1Timer(Sender);
     }
 };
 
-enum class TSource { MMTimer, Timer1, Both, BareQt, BareQtLabel };
+enum class TSource { kMMTimer, kTimer1, kBoth, kBareQt, kBareQtLabel };
 
-bool IsBare(TSource source) {
-    return source == TSource::BareQt || source == TSource::BareQtLabel;
+bool IsBare(TSource Source) {
+    return Source == TSource::kBareQt || Source == TSource::kBareQtLabel;
 }
 
 // Work on the UI thread that leaves the window alone: 50 ms of spinning
 // every 100 ms.
 class TBusyUiThread {
 public:
-    explicit TBusyUiThread(bool on) {
-        if (!on) return;
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [] {
+    explicit TBusyUiThread(bool On) {
+        if (!On) return;
+        FTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&FTimer, &QTimer::timeout, [] {
             const int64_t until = NowNs() + 50000000;
             while (NowNs() < until) {
             }
         });
-        timer_.start(100);
+        FTimer.start(100);
     }
 
 private:
-    QTimer timer_;
+    QTimer FTimer;
 };
 
-void RunEventLoopFor(int64_t ns) {
+void RunEventLoopFor(int64_t Ns) {
     QEventLoop loop;
-    QTimer::singleShot(int(ns / 1000000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QTimer::singleShot(int(Ns / 1000000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
 // Chooses the timer's radio button and clicks the push button, which starts
 // or stops that timer.
-void Click(TSource source) {
-    (source == TSource::MMTimer ? Form1->RadioButton2 : Form1->RadioButton1)->SetChecked(true);
+void Click(TSource Source) {
+    (Source == TSource::kMMTimer ? Form1->RadioButton2 : Form1->RadioButton1)->SetChecked(true);
     Form1->Button1->Click();
 }
 
 // Both at once as a user gets them: Timer1 started, then MMTimer1 chosen and
 // the button pressed again; stopped the other way round.
-void StartProgramTimers(TSource source) {
-    if (source == TSource::Both) {
-        Click(TSource::Timer1);
-        Click(TSource::MMTimer);
+void StartProgramTimers(TSource Source) {
+    if (Source == TSource::kBoth) {
+        Click(TSource::kTimer1);
+        Click(TSource::kMMTimer);
     } else {
-        Click(source);
+        Click(Source);
     }
 }
 
-void StopProgramTimers(TSource source) {
-    if (source == TSource::Both) {
-        Click(TSource::MMTimer);
-        Click(TSource::Timer1);
+void StopProgramTimers(TSource Source) {
+    if (Source == TSource::kBoth) {
+        Click(TSource::kMMTimer);
+        Click(TSource::kTimer1);
     } else {
-        Click(source);
+        Click(Source);
     }
 }
 
@@ -140,32 +140,32 @@ struct TBareWindows {
     TBareWindow* Labelled;
 };
 
-void RunChunk(TTickLog& log, TSource source, bool busy, int64_t chunkNs, TTickProbe* probe, TBareWindows bare) {
-    TBusyUiThread load(busy);
-    TBareWindow* bareWindow = source == TSource::BareQtLabel ? bare.Labelled : bare.Plain;
+void RunChunk(TTickLog& Log, TSource Source, bool Busy, int64_t ChunkNs, TTickProbe* Probe, TBareWindows Bare) {
+    TBusyUiThread load(Busy);
+    TBareWindow* bareWindow = Source == TSource::kBareQtLabel ? Bare.Labelled : Bare.Plain;
     QTimer bareTimer;
     bareTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&bareTimer, &QTimer::timeout, [&] {
-        log.Tick(NowNs());
+        Log.Tick(NowNs());
         bareWindow->Advance();
     });
-    probe->Log = &log;
+    Probe->Log = &Log;
     const TUsage before = TUsage::Now();
-    log.StartNs = NowNs();
-    if (IsBare(source))
+    Log.StartNs = NowNs();
+    if (IsBare(Source))
         bareTimer.start(int(kPeriodNs / 1000000));
     else
-        StartProgramTimers(source);
+        StartProgramTimers(Source);
     // Stopping half a period after a deadline: the last tick due is one that
     // came more than 5 ms late if it did not come at all.
-    RunEventLoopFor(chunkNs + kPeriodNs / 2);
+    RunEventLoopFor(ChunkNs + kPeriodNs / 2);
     const int64_t end = NowNs();
-    if (IsBare(source))
+    if (IsBare(Source))
         bareTimer.stop();
     else
-        StopProgramTimers(source);  // when this returns no tick runs or will run
-    log.Usage += TUsage::Now() - before;
-    log.EndChunk(end, source == TSource::Both ? 2 : 1);
+        StopProgramTimers(Source);  // when this returns no tick runs or will run
+    Log.Usage += TUsage::Now() - before;
+    Log.EndChunk(end, Source == TSource::kBoth ? 2 : 1);
     // What the last ticks handed to the UI thread reaches the window before the
     // next chunk.
     RunEventLoopFor(20000000);
@@ -213,16 +213,16 @@ int main(int argc, char** argv) {
 
     // Starts the timer service's thread before anything is measured.
     TTickLog warm;
-    RunChunk(warm, TSource::MMTimer, false, 200000000, probe, bare);
+    RunChunk(warm, TSource::kMMTimer, false, 200000000, probe, bare);
 
     std::vector<TRun> runs;
-    runs.push_back({"mm_idle", TSource::MMTimer, false, {}});
-    runs.push_back({"mm_busy", TSource::MMTimer, true, {}});
-    runs.push_back({"timer1_idle", TSource::Timer1, false, {}});
-    runs.push_back({"timer1_busy", TSource::Timer1, true, {}});
-    runs.push_back({"both_idle", TSource::Both, false, {}});
-    runs.push_back({"bare_qt_idle", TSource::BareQt, false, {}});
-    runs.push_back({"bare_qt_label_idle", TSource::BareQtLabel, false, {}});
+    runs.push_back({"mm_idle", TSource::kMMTimer, false, {}});
+    runs.push_back({"mm_busy", TSource::kMMTimer, true, {}});
+    runs.push_back({"timer1_idle", TSource::kTimer1, false, {}});
+    runs.push_back({"timer1_busy", TSource::kTimer1, true, {}});
+    runs.push_back({"both_idle", TSource::kBoth, false, {}});
+    runs.push_back({"bare_qt_idle", TSource::kBareQt, false, {}});
+    runs.push_back({"bare_qt_label_idle", TSource::kBareQtLabel, false, {}});
     const int64_t totalNs = int64_t(seconds * 1e9);
     const int64_t chunkNs = std::min<int64_t>(totalNs, 1000000000);
     const int rounds = int(std::max<int64_t>(1, totalNs / chunkNs));
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
     std::printf("%-18s %9s %9s %9s %10s %8s %8s %9s %12s\n", "run", "p50 us", "p99 us", "max us", "delivered", "due",
                 "missed", "ticks/s", "cpu us/tick");
     std::vector<std::pair<std::string, double>> figures;
-    auto figure = [&](const std::string& name, double value) { figures.emplace_back(name, value); };
+    auto figure = [&](const std::string& Name, double Value) { figures.emplace_back(Name, Value); };
     for (const TRun& run : runs) {
         const TTickLog& log = run.Log;
         const double p50 = bench::Quantile(log.LatenessNs, 0.5) / 1000;
@@ -264,8 +264,8 @@ int main(int argc, char** argv) {
         // With the UI thread busy the process's CPU is mostly the busy work.
         const double cpuPerTick = run.Busy ? 0 : bench::Ratio(log.Usage.CpuNs / 1000.0, double(log.Delivered));
         // Two timers' ticks on two grids: lateness against one grid means nothing.
-        const bool lateness = run.Source != TSource::Both;
-        auto us = [&](double v) { return lateness ? std::to_string(int(v + 0.5)) : std::string("-"); };
+        const bool lateness = run.Source != TSource::kBoth;
+        auto us = [&](double V) { return lateness ? std::to_string(int(V + 0.5)) : std::string("-"); };
         std::printf("%-18s %9s %9s %9s %10lld %8lld %8lld %9.1f %12s\n", run.Name, us(p50).c_str(), us(p99).c_str(),
                     us(max).c_str(), (long long)log.Delivered, (long long)log.Due, (long long)(log.Due - log.Delivered),
                     rate, run.Busy ? "-" : std::to_string(int(cpuPerTick)).c_str());
@@ -285,8 +285,8 @@ int main(int argc, char** argv) {
     const TTickLog& mmBusy = runs[1].Log;
     const TTickLog& t1Idle = runs[2].Log;
     const TTickLog& t1Busy = runs[3].Log;
-    auto cpuPerTick = [](const TTickLog& log) {
-        return double(log.Usage.CpuNs) / double(std::max<int64_t>(1, log.Delivered));
+    auto cpuPerTick = [](const TTickLog& Log) {
+        return double(Log.Usage.CpuNs) / double(std::max<int64_t>(1, Log.Delivered));
     };
     const double bareCpu = cpuPerTick(runs[5].Log);
     const double bareLabelCpu = cpuPerTick(runs[6].Log);
@@ -300,9 +300,9 @@ int main(int argc, char** argv) {
         double OverLabel, OverPlain;
     };
     std::vector<TCpuRatios> cpuRatios;
-    auto compare = [&](const char* name, const char* who, const TTickLog& log) {
+    auto compare = [&](const char* Name, const char* Who, const TTickLog& Log) {
         cpuRatios.push_back(
-            {name, who, bench::Ratio(cpuPerTick(log), bareLabelCpu), bench::Ratio(cpuPerTick(log), bareCpu)});
+            {Name, Who, bench::Ratio(cpuPerTick(Log), bareLabelCpu), bench::Ratio(cpuPerTick(Log), bareCpu)});
     };
     compare("timer1", "Timer1", t1Idle);
     compare("mm", "MMTimer1", mmIdle);
@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
     figure("idle_voluntary_switches", double(idle.VoluntarySwitches));
     figure("idle_voluntary_switches_per_s", idle.VoluntarySwitches / idleS);
 
-    auto goal = [](const char* what, bool met) { std::printf("goal %-68s %s\n", what, met ? "met" : "NOT met"); };
+    auto goal = [](const char* What, bool Met) { std::printf("goal %-68s %s\n", What, Met ? "met" : "NOT met"); };
     goal("MMTimer1 delivers every tick due with the UI busy", mmBusy.Delivered >= mmBusy.Due);
     goal("MMTimer1 p99 lateness, UI busy, within 2x of idle", busyOverIdleP99 <= 2.0);
     goal("Timer1 falls behind with the UI busy (rate below 90% of idle)", t1BusyRate < 0.9 * t1IdleRate);

@@ -31,8 +31,8 @@ using bench::NowNs;
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 356;
 
-void Escape(const void* p) {
-    asm volatile("" : : "g"(p) : "memory");
+void Escape(const void* P) {
+    asm volatile("" : : "g"(P) : "memory");
 }
 
 struct TOptions {
@@ -40,15 +40,15 @@ struct TOptions {
     std::string BgDir = BG_DIR;
 };
 
-TOptions ParseOptions(int argc, char** argv) {
+TOptions ParseOptions(int Argc, char** Argv) {
     TOptions o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool more = i + 1 < argc;
+    for (int i = 1; i < Argc; ++i) {
+        const std::string a = Argv[i];
+        const bool more = i + 1 < Argc;
         if (a == "--seconds" && more)
-            o.Seconds = std::atof(argv[++i]);
+            o.Seconds = std::atof(Argv[++i]);
         else if (a == "--bg-dir" && more)
-            o.BgDir = argv[++i];
+            o.BgDir = Argv[++i];
     }
     return o;
 }
@@ -60,14 +60,14 @@ struct TTickFigures {
     size_t Pairs = 0;
 };
 
-std::optional<TTickFigures> MeasureTick(const std::string& bgDir, double seconds) {
+std::optional<TTickFigures> MeasureTick(const std::string& BgDir, double Seconds) {
     {
-        TScopedCurrentDir inDir(bgDir);
+        TScopedCurrentDir inDir(BgDir);
         Application->CreateForm(Form1);
     }
     const int width = Form1->BGBitmap->Width();
     if (width <= kViewWidth || Form1->BGBitmap->Height() < kViewHeight) {
-        std::fprintf(stderr, "tick: %s/BG.bmp is %dx%d, wider than %d needed\n", bgDir.c_str(), width,
+        std::fprintf(stderr, "tick: %s/BG.bmp is %dx%d, wider than %d needed\n", BgDir.c_str(), width,
                      Form1->BGBitmap->Height(), kViewWidth);
         return std::nullopt;
     }
@@ -90,7 +90,7 @@ std::optional<TTickFigures> MeasureTick(const std::string& bgDir, double seconds
     };
 
     std::vector<int64_t> tickNs, copyNs;
-    const int64_t end = NowNs() + int64_t(seconds * 1e9);
+    const int64_t end = NowNs() + int64_t(Seconds * 1e9);
     for (size_t i = 0; i < 200 || NowNs() < end; ++i) {
         left = left < width - kViewWidth ? left + 1 : 0;  // where the tick moves the view
         // Alternate which goes first, so neither always finds the caches warm.

@@ -40,7 +40,7 @@ namespace {
 using bench::NowNs;
 
 // Longest accepted time to start a timer, within which its start is unknown.
-constexpr int64_t MaxStartWindowNs = 20000;
+constexpr int64_t kMaxStartWindowNs = 20000;
 
 // Collects the ticks of one timer over all its chunks.
 struct TRecorder {
@@ -57,23 +57,23 @@ struct TRecorder {
 
     int64_t ChunkStartDelivered = 0;
 
-    void BeginChunk(int64_t startNs, int64_t periodNs) {
+    void BeginChunk(int64_t StartNs, int64_t PeriodNs) {
         ChunkStartDelivered = Delivered;
-        StartNs = startNs;
-        PeriodNs = periodNs;
+        StartNs = StartNs;
+        PeriodNs = PeriodNs;
         LastTick = 0;
         FirstWall = 0;
     }
     // Called on the ticking thread at each wake-up. k is the deadline just
     // passed: lateness stays below a period unless ticks were dropped.
-    void Tick(int64_t now) { Tick(now, (now - StartNs) / PeriodNs); }
+    void Tick(int64_t Now) { Tick(Now, (Now - StartNs) / PeriodNs); }
     // The same for a timer that knows which deadline it woke for.
-    void Tick(int64_t now, int64_t k) {
-        LatenessNs.push_back(now - (StartNs + k * PeriodNs));
-        LastTick = k;
+    void Tick(int64_t Now, int64_t K) {
+        LatenessNs.push_back(Now - (StartNs + K * PeriodNs));
+        LastTick = K;
         ++Delivered;
         LastCpu = NowNs(CLOCK_THREAD_CPUTIME_ID);
-        LastWall = now;
+        LastWall = Now;
         if (!FirstWall) {
             FirstCpu = LastCpu;
             FirstWall = LastWall;
@@ -87,11 +87,11 @@ struct TRecorder {
     }
 };
 
-void ServiceTick(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
-    reinterpret_cast<TRecorder*>(user)->Tick(NowNs());
+void ServiceTick(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    reinterpret_cast<TRecorder*>(User)->Tick(NowNs());
 }
 
-void RunService(TRecorder& rec, int periodMs, int64_t chunkNs) {
+void RunService(TRecorder& Rec, int PeriodMs, int64_t ChunkNs) {
     // The service takes its start inside timeSetEvent, between the two
     // readings; the earlier one is used, which can only overstate lateness.
     // A start that took long (this thread preempted) would shift every tick
@@ -99,23 +99,23 @@ void RunService(TRecorder& rec, int periodMs, int64_t chunkNs) {
     uint32_t id = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         const int64_t before = NowNs();
-        rec.BeginChunk(before, periodMs * 1000000LL);
-        id = timeSetEvent(periodMs, 1, ServiceTick, reinterpret_cast<uintptr_t>(&rec), TIME_PERIODIC);
+        Rec.BeginChunk(before, PeriodMs * 1000000LL);
+        id = timeSetEvent(PeriodMs, 1, ServiceTick, reinterpret_cast<uintptr_t>(&Rec), TIME_PERIODIC);
         if (!id) {
             std::fprintf(stderr, "timeSetEvent failed\n");
             std::exit(1);
         }
-        if (NowNs() - before < MaxStartWindowNs) break;
+        if (NowNs() - before < kMaxStartWindowNs) break;
         timeKillEvent(id);
-        rec.LatenessNs.resize(rec.LatenessNs.size() - (rec.Delivered - rec.ChunkStartDelivered));
-        rec.Delivered = rec.ChunkStartDelivered;
+        Rec.LatenessNs.resize(Rec.LatenessNs.size() - (Rec.Delivered - Rec.ChunkStartDelivered));
+        Rec.Delivered = Rec.ChunkStartDelivered;
     }
-    std::this_thread::sleep_for(std::chrono::nanoseconds(chunkNs));
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ChunkNs));
     timeKillEvent(id);
-    rec.EndChunk();
+    Rec.EndChunk();
 }
 
-void RunReference(TRecorder& rec, int periodMs, int64_t chunkNs) {
+void RunReference(TRecorder& Rec, int PeriodMs, int64_t ChunkNs) {
     std::thread thread([&] {
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         // The same scheduling the service thread asks for, so that the two
@@ -123,39 +123,39 @@ void RunReference(TRecorder& rec, int periodMs, int64_t chunkNs) {
         sched_param param{};
         param.sched_priority = 10;
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-        const int64_t period = periodMs * 1000000LL;
+        const int64_t period = PeriodMs * 1000000LL;
         const int64_t start = NowNs();
-        rec.BeginChunk(start, period);
-        for (int64_t k = 1; k * period <= chunkNs; ++k) {
+        Rec.BeginChunk(start, period);
+        for (int64_t k = 1; k * period <= ChunkNs; ++k) {
             const int64_t deadline = start + k * period;
             timespec ts{time_t(deadline / 1000000000), long(deadline % 1000000000)};
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
             }
-            rec.Tick(NowNs(), k);
+            Rec.Tick(NowNs(), k);
         }
     });
     thread.join();
-    rec.EndChunk();
+    Rec.EndChunk();
 }
 
-void RunQt(TRecorder& rec, int periodMs, int64_t chunkNs) {
+void RunQt(TRecorder& Rec, int PeriodMs, int64_t ChunkNs) {
     QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(periodMs);
-    QObject::connect(&timer, &QTimer::timeout, [&] { rec.Tick(NowNs()); });
-    QTimer::singleShot(int(chunkNs / 1000000), &loop, &QEventLoop::quit);
+    timer.setInterval(PeriodMs);
+    QObject::connect(&timer, &QTimer::timeout, [&] { Rec.Tick(NowNs()); });
+    QTimer::singleShot(int(ChunkNs / 1000000), &loop, &QEventLoop::quit);
     // As for the service: the timer's own start lies between the readings.
     for (int attempt = 0; attempt < 20; ++attempt) {
         const int64_t before = NowNs();
-        rec.BeginChunk(before, periodMs * 1000000LL);
+        Rec.BeginChunk(before, PeriodMs * 1000000LL);
         timer.start();
-        if (NowNs() - before < MaxStartWindowNs) break;
+        if (NowNs() - before < kMaxStartWindowNs) break;
         timer.stop();
     }
     loop.exec();
     timer.stop();
-    rec.EndChunk();
+    Rec.EndChunk();
 }
 
 struct TStats {
@@ -163,9 +163,9 @@ struct TStats {
     double CpuMsPerS;
 };
 
-TStats Summarise(TRecorder& rec) {
-    auto at = [&](double q) { return bench::Quantile(rec.LatenessNs, q) / 1000.0; };
-    double cpu = rec.WallNs > 0 ? double(rec.CpuNs) / rec.WallNs * 1000.0 : 0.0;
+TStats Summarise(TRecorder& Rec) {
+    auto at = [&](double Q) { return bench::Quantile(Rec.LatenessNs, Q) / 1000.0; };
+    double cpu = Rec.WallNs > 0 ? double(Rec.CpuNs) / Rec.WallNs * 1000.0 : 0.0;
     return {at(0.5), at(0.9), at(0.99), at(0.999), at(1.0), cpu};
 }
 
@@ -175,10 +175,10 @@ struct TSeries {
     TRecorder* Rec;
 };
 
-// A round step that cuts `range` into about `parts` intervals: 1, 2 or 5
+// A round step that cuts `Range` into about `Parts` intervals: 1, 2 or 5
 // times a power of ten.
-double NiceStep(double range, int parts) {
-    const double raw = range / parts;
+double NiceStep(double Range, int Parts) {
+    const double raw = Range / Parts;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     for (double m : {1.0, 2.0, 5.0})
         if (raw <= m * magnitude * 1.0001) return m * magnitude;
@@ -188,9 +188,9 @@ double NiceStep(double range, int parts) {
 // One panel per period: lateness histograms of the three timers, counts on a
 // log scale, lateness up to the largest p99.9 of the three rounded up to a
 // tick of the axis. Later ticks fall into the last bin.
-void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::vector<TSeries>& series) {
+void DrawPanel(QPainter& Painter, QRect Area, const QString& Title, const std::vector<TSeries>& Series) {
     double upperUs = 1;
-    for (const TSeries& s : series) upperUs = std::max(upperUs, Summarise(*s.Rec).P999 * 1.1);
+    for (const TSeries& s : Series) upperUs = std::max(upperUs, Summarise(*s.Rec).P999 * 1.1);
     const double stepUs = NiceStep(upperUs, 8);
     upperUs = std::ceil(upperUs / stepUs - 1e-9) * stepUs;
     constexpr int Bins = 80;
@@ -198,7 +198,7 @@ void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::v
 
     std::vector<std::vector<int>> counts;
     int highest = 1;
-    for (const TSeries& s : series) {
+    for (const TSeries& s : Series) {
         std::vector<int> bins(Bins, 0);
         for (int64_t ns : s.Rec->LatenessNs) ++bins[std::min(Bins - 1, int(ns / 1000.0 / binUs))];
         highest = std::max(highest, *std::max_element(bins.begin(), bins.end()));
@@ -208,35 +208,35 @@ void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::v
     // the axis ends at the power of ten above the highest bin.
     const double topCount = std::pow(10.0, std::ceil(std::log10(double(highest))));
     const double top = std::log10(topCount + 1.0);
-    const QRect plot = area.adjusted(85, 34, -30, -62);
-    auto xAt = [&](double us) { return plot.left() + us / upperUs * plot.width(); };
-    auto yAt = [&](double count) { return plot.bottom() - std::log10(count + 1.0) / top * plot.height(); };
+    const QRect plot = Area.adjusted(85, 34, -30, -62);
+    auto xAt = [&](double Us) { return plot.left() + Us / upperUs * plot.width(); };
+    auto yAt = [&](double Count) { return plot.bottom() - std::log10(Count + 1.0) / top * plot.height(); };
 
-    const QFontMetrics metrics = painter.fontMetrics();
+    const QFontMetrics metrics = Painter.fontMetrics();
     const QPen grid(QColor(225, 225, 225), 1);
     const QPen axis(Qt::black, 1);
 
-    QFont bold = painter.font();
+    QFont bold = Painter.font();
     bold.setBold(true);
-    painter.save();
-    painter.setFont(bold);
-    painter.setPen(axis);
-    painter.drawText(QRect(plot.left(), area.top() + 20 - metrics.height() / 2, plot.width(), metrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, title);
-    painter.restore();
+    Painter.save();
+    Painter.setFont(bold);
+    Painter.setPen(axis);
+    Painter.drawText(QRect(plot.left(), Area.top() + 20 - metrics.height() / 2, plot.width(), metrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, Title);
+    Painter.restore();
 
     // Lateness axis: a tick and a label every step, a grid line across the plot.
     for (int i = 0; i * stepUs <= upperUs + stepUs * 1e-6; ++i) {
         const double x = xAt(i * stepUs);
-        painter.setPen(grid);
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        painter.setPen(axis);
-        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 5));
+        Painter.setPen(grid);
+        Painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        Painter.setPen(axis);
+        Painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 5));
         const QString label = QString::number(i * stepUs, 'g', 6);
-        painter.drawText(QRectF(x - 50, plot.bottom() + 7, 100, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+        Painter.drawText(QRectF(x - 50, plot.bottom() + 7, 100, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
                          label);
     }
-    painter.drawText(
+    Painter.drawText(
         QRectF(plot.left(), plot.bottom() + 10 + metrics.height(), plot.width(), metrics.height() + 4),
         Qt::AlignHCenter | Qt::AlignTop,
         QString("lateness: wake-up minus deadline (µs), bins of %1 µs, the last bin holds every later tick")
@@ -247,45 +247,45 @@ void DrawPanel(QPainter& painter, QRect area, const QString& title, const std::v
     for (double c = 1; c <= topCount; c *= 10) countTicks.push_back({c, QString::number(c, 'f', 0)});
     for (const auto& [count, label] : countTicks) {
         const double y = yAt(count);
-        painter.setPen(grid);
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.setPen(axis);
-        painter.drawLine(QPointF(plot.left() - 5, y), QPointF(plot.left(), y));
-        painter.drawText(QRectF(plot.left() - 60, y - metrics.height() / 2.0, 52, metrics.height()),
+        Painter.setPen(grid);
+        Painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        Painter.setPen(axis);
+        Painter.drawLine(QPointF(plot.left() - 5, y), QPointF(plot.left(), y));
+        Painter.drawText(QRectF(plot.left() - 60, y - metrics.height() / 2.0, 52, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, label);
     }
-    painter.save();
-    painter.translate(area.left() + 16, plot.center().y());
-    painter.rotate(-90);
-    painter.drawText(QRectF(-plot.height() / 2.0, -metrics.height() / 2.0 - 2, plot.height(), metrics.height() + 4),
+    Painter.save();
+    Painter.translate(Area.left() + 16, plot.center().y());
+    Painter.rotate(-90);
+    Painter.drawText(QRectF(-plot.height() / 2.0, -metrics.height() / 2.0 - 2, plot.height(), metrics.height() + 4),
                      Qt::AlignCenter, "ticks per bin (log scale)");
-    painter.restore();
+    Painter.restore();
 
-    painter.setPen(axis);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
+    Painter.setPen(axis);
+    Painter.setBrush(Qt::NoBrush);
+    Painter.drawRect(plot);
 
-    painter.save();
-    painter.setClipRect(plot.adjusted(0, -2, 1, 1));
-    for (size_t i = 0; i < series.size(); ++i) {
-        painter.setPen(QPen(series[i].Color, 2));
+    Painter.save();
+    Painter.setClipRect(plot.adjusted(0, -2, 1, 1));
+    for (size_t i = 0; i < Series.size(); ++i) {
+        Painter.setPen(QPen(Series[i].Color, 2));
         QPolygonF line;
         for (int b = 0; b < Bins; ++b) line << QPointF(xAt((b + 0.5) * binUs), yAt(counts[i][b]));
-        painter.drawPolyline(line);
+        Painter.drawPolyline(line);
     }
-    painter.restore();
+    Painter.restore();
 
     // Legend, in one row between the title and the plot: a swatch of each line and its name.
     int x = plot.right();
-    for (size_t i = series.size(); i-- > 0;) {
-        const int textWidth = metrics.horizontalAdvance(series[i].Name);
+    for (size_t i = Series.size(); i-- > 0;) {
+        const int textWidth = metrics.horizontalAdvance(Series[i].Name);
         x -= textWidth;
-        const int y = area.top() + 20;
-        painter.setPen(axis);
-        painter.drawText(QRect(x, y - metrics.height() / 2, textWidth + 2, metrics.height()), Qt::AlignVCenter,
-                         series[i].Name);
-        painter.setPen(QPen(series[i].Color, 2));
-        painter.drawLine(x - 30, y, x - 6, y);
+        const int y = Area.top() + 20;
+        Painter.setPen(axis);
+        Painter.drawText(QRect(x, y - metrics.height() / 2, textWidth + 2, metrics.height()), Qt::AlignVCenter,
+                         Series[i].Name);
+        Painter.setPen(QPen(Series[i].Color, 2));
+        Painter.drawLine(x - 30, y, x - 6, y);
         x -= 50;
     }
 }
@@ -324,7 +324,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto policy = [](const TRecorder& rec) { return rec.Policy == SCHED_FIFO ? "SCHED_FIFO" : "normal"; };
+    auto policy = [](const TRecorder& Rec) { return Rec.Policy == SCHED_FIFO ? "SCHED_FIFO" : "normal"; };
     std::printf("%d rounds of %.2f s per timer and period; scheduling: service %s, reference %s, Qt %s\n", rounds,
                 chunkNs / 1e9, policy(svc[0]), policy(ref[0]), policy(qt[0]));
     std::printf("%-10s %9s %9s %9s %9s %9s %10s %10s %8s %9s\n", "timer", "p50 us", "p90 us", "p99 us", "p99.9 us",
@@ -352,7 +352,7 @@ int main(int argc, char** argv) {
                                            {name + "_ticks_missed", double(rec.Due - rec.Delivered)},
                                            {name + "_cpu_ms_per_s", s.CpuMsPerS}});
         }
-        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        auto ratio = [](double A, double B) { return B > 0 ? A / B : 0.0; };
         for (int t : {0, 2}) {
             std::string prefix = t == 0 ? "ratio_" : "qt_ratio_";
             figures.insert(figures.end(), {{prefix + tag + "_p50", ratio(stats[t].P50, stats[1].P50)},

@@ -7,12 +7,12 @@
 std::string SDeviceRangeError = "fails to return the timer device capabilities,";
 std::string SResolutionError = "resolution specified in FResolution is out of range";
 std::string STimerEventError = "fails to create timer event";
-const char* const SMMTimerErrorCaption = "TMMTimer Error";
+const char* const kMMTimerErrorCaption = "TMMTimer Error";
 
 namespace {
 
-void Report(const std::string& message) {
-    MessageBoxA(nullptr, message.c_str(), SMMTimerErrorCaption, MB_OK);
+void Report(const std::string& Message) {
+    MessageBoxA(nullptr, Message.c_str(), kMMTimerErrorCaption, MB_OK);
 }
 
 }  // namespace
@@ -62,8 +62,9 @@ void TMMTimer::SetResolution(uint32_t Value) {
     if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
 }
 
-void MMTimerProc(uint32_t /*uTimerID*/, uint32_t /*uMsg*/, uintptr_t dwUser, uintptr_t /*dw1*/, uintptr_t /*dw2*/) {
-    auto* timer = reinterpret_cast<TMMTimer*>(dwUser);
+void MMTimerProc(uint32_t /*TimerID*/, uint32_t /*Msg*/, uintptr_t User, uintptr_t /*Reserved1*/,
+                 uintptr_t /*Reserved2*/) {
+    auto* timer = reinterpret_cast<TMMTimer*>(User);
     RaiseNotifyEventUnless(timer->FOnTimer, nullptr, timer->FStopRequested);
 }
 
@@ -72,12 +73,12 @@ void RegisterMMTimerClass() {
 }
 
 const TClassInfo& TMMTimer::StaticClass() {
-    static const TClassInfo info = TClassBuilder<TMMTimer>("TMMTimer", &TComponent::StaticClass())
-                                       .Creatable()
-                                       .Prop("Enabled", &TMMTimer::Enabled, &TMMTimer::SetEnabled)
-                                       .Prop("Resolution", &TMMTimer::Resolution, &TMMTimer::SetResolution)
-                                       .Prop("Interval", &TMMTimer::Interval, &TMMTimer::SetInterval)
-                                       .Prop("OnTimer", &TMMTimer::OnTimer, &TMMTimer::SetOnTimer)
-                                       .Build();
-    return info;
+    static const TClassInfo kInfo = TClassBuilder<TMMTimer>("TMMTimer", &TComponent::StaticClass())
+                                        .Creatable()
+                                        .Prop("Enabled", &TMMTimer::Enabled, &TMMTimer::SetEnabled)
+                                        .Prop("Resolution", &TMMTimer::Resolution, &TMMTimer::SetResolution)
+                                        .Prop("Interval", &TMMTimer::Interval, &TMMTimer::SetInterval)
+                                        .Prop("OnTimer", &TMMTimer::OnTimer, &TMMTimer::SetOnTimer)
+                                        .Build();
+    return kInfo;
 }

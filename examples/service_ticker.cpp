@@ -12,8 +12,8 @@
 namespace {
 
 // Runs on the service thread, once per period.
-void OnTick(uint32_t /*timerId*/, uint32_t /*msg*/, uintptr_t user, uintptr_t, uintptr_t) {
-    reinterpret_cast<std::atomic<int>*>(user)->fetch_add(1);
+void OnTick(uint32_t /*timerId*/, uint32_t /*msg*/, uintptr_t User, uintptr_t, uintptr_t) {
+    reinterpret_cast<std::atomic<int>*>(User)->fetch_add(1);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <scrollview/BmpDecoder.h>
 #include <scrollview/BmpError.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     try {
-        const TBmpImage image = DecodeBmp(data, size);
+        const TBmpImage image = DecodeBmp(Data, Size);
         if (image.Pixels.size() != size_t(image.Width) * size_t(image.Height)) __builtin_trap();
         volatile uint32_t sink = 0;
         for (uint32_t pixel : image.Pixels) sink = sink ^ pixel;  // every pixel is read: all defined

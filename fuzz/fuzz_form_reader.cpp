@@ -11,13 +11,13 @@
 #include <scrollview/FormReader.h>
 #include "TestClasses.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool registered = (RegisterTestClasses(), true);
-    (void)registered;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    static const bool kRegistered = (RegisterTestClasses(), true);
+    (void)kRegistered;
 
     auto* root = new TTestRoot(nullptr);
     try {
-        ReadComponent(*root, std::string(reinterpret_cast<const char*>(data), size), "fuzz");
+        ReadComponent(*root, std::string(reinterpret_cast<const char*>(Data), Size), "fuzz");
     } catch (const EReadError&) {
     }
     root->Free();

@@ -8,6 +8,7 @@ PACKAGES=(
   cmake ninja-build           # configuring and building; every script configures with Ninja
   g++                         # the compiler of the plain, sanitizer and benchmark builds, with GCC's sanitizer runtimes
   clang libclang-rt-14-dev    # the fuzz build: clang with its libFuzzer and sanitizer runtimes
+  clang-format clang-tidy     # the style stage of test.sh: formatting and the naming check (.clang-tidy)
   qt6-base-dev                # Qt Core, Gui, Widgets, the xcb and offscreen platform plugins, and the GL headers Qt's CMake files look for
   libgtest-dev                # the unit tests
   fonts-dejavu-core           # a font for the labels and buttons (a UI test fails without one) and the lateness histograms;

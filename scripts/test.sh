@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Builds and runs every test: the plain build, an address+undefined sanitizer
 # build, a thread sanitizer build (tests labelled tsan), a clang fuzz build
-# (each fuzz target for FUZZ_SECONDS on a copy of its corpus) and the
-# end-to-end tests against build/app/scrollview. Prints a summary; fails if
-# any stage fails. STAGES="plain e2e" (names: deps plain asan tsan fuzz e2e)
-# runs only some stages.
+# (each fuzz target for FUZZ_SECONDS on a copy of its corpus), the
+# end-to-end tests against build/app/scrollview and the style check
+# (clang-format and the naming check of clang-tidy, see .clang-tidy). Prints a
+# summary; fails if any stage fails. STAGES="plain e2e" (names: deps plain
+# asan tsan fuzz e2e style) runs only some stages; `scripts/test.sh style`
+# runs only the style check.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build_dir.sh
@@ -95,8 +97,48 @@ e2e() {
   ctest --test-dir "$B" -L e2e --output-on-failure
 }
 
+# Every C/C++ source and header under version control or not, outside build
+# folders (build*, out) and the git metadata, NUL-separated.
+style_sources() {
+  find . \( -path ./.git -o -path './build*' -o -path ./out \) -prune -o \
+    -type f \( -name '*.cpp' -o -name '*.cc' -o -name '*.c' -o -name '*.h' -o -name '*.hpp' \) -print0
+}
+
+# clang-format over every source and header; then clang-tidy with only the
+# naming check over every translation unit of the plain build's compilation
+# database (generated sources included), our headers through the
+# HeaderFilterRegex of .clang-tidy. Any finding fails the stage.
+style() {
+  local status=0 files
+  echo "--- clang-format --dry-run -Werror"
+  style_sources | xargs -0 clang-format --dry-run -Werror || status=1
+  configure "$B" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON || return 1
+  files=$(python3 -c 'import json, sys; print("\n".join(e["file"] for e in json.load(open(sys.argv[1]))))' \
+    "$B/compile_commands.json") || return 1
+  # Generated translation units (the embedded form description) exist only
+  # once the build made them: make those that are missing, nothing else.
+  local missing=() f
+  while read -r f; do
+    [[ -e $f ]] || missing+=("$(realpath --relative-to="$B" "$f")")
+  done <<<"$files"
+  (( ${#missing[@]} == 0 )) || ninja -C "$B" -j2 "${missing[@]}" || return 1
+  echo "--- clang-tidy readability-identifier-naming ($(wc -l <<<"$files") translation units)"
+  local checks='-*,readability-identifier-naming'
+  if command -v run-clang-tidy >/dev/null && run-clang-tidy --help 2>&1 | grep -q -- '-warnings-as-errors'; then
+    run-clang-tidy -j2 -quiet -p "$B" -checks="$checks" -warnings-as-errors='*' >"$B/clang-tidy.log" 2>&1 || status=1
+  else
+    # An older run-clang-tidy cannot pass --warnings-as-errors on: call clang-tidy itself.
+    xargs -d '\n' -P2 -n4 clang-tidy -p "$B" --quiet -checks="$checks" --warnings-as-errors='*' \
+      <<<"$files" >"$B/clang-tidy.log" 2>&1 || status=1
+  fi
+  grep -E '(warning|error):' "$B/clang-tidy.log" | sort -u
+  (( status == 0 )) || echo "--- style check FAILED (clang-tidy log: $B/clang-tidy.log)"
+  return $status
+}
+
 main() {
-  local wanted=" ${STAGES:-deps plain asan tsan fuzz e2e} "
+  local wanted=" ${STAGES:-deps plain asan tsan fuzz e2e style} "
+  [[ ${1:-} == style ]] && wanted=" style "
   want() { [[ $wanted == *" $1 "* ]]; }
   want deps && stage "dependencies" bash scripts/deps.sh
   want plain && stage "build + ctest ($B)" plain
@@ -104,6 +146,7 @@ main() {
   want tsan && stage "thread sanitizer, tests labelled tsan ($B-tsan)" tsan
   want fuzz && stage "fuzzing, $FUZZ_SECONDS s per target ($B-fuzz)" fuzz
   want e2e && stage "end-to-end under Xvfb ($B)" e2e
+  want style && stage "style: clang-format, clang-tidy naming ($B)" style
 
   echo
   echo "=== summary"

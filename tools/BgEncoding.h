@@ -21,19 +21,19 @@ inline constexpr int kMaxCodedWidth = 4096;
 inline constexpr std::uint8_t kBlueMarker = 0x5A;
 inline constexpr std::uint8_t kGreenLowNibble = 0x08;
 
-struct Rgb {
+struct TRgb {
     std::uint8_t R, G, B;
 };
 
-constexpr Rgb EncodeColumn(int x) {
-    return Rgb{static_cast<std::uint8_t>(x & 0xFF), static_cast<std::uint8_t>(((x >> 8) & 0x0F) << 4 | kGreenLowNibble),
-               kBlueMarker};
+constexpr TRgb EncodeColumn(int X) {
+    return TRgb{static_cast<std::uint8_t>(X & 0xFF),
+                static_cast<std::uint8_t>(((X >> 8) & 0x0F) << 4 | kGreenLowNibble), kBlueMarker};
 }
 
 // The column a code colour stands for, or nothing if the colour is no code.
-constexpr std::optional<int> DecodeColumn(Rgb c) {
-    if (c.B != kBlueMarker || (c.G & 0x0F) != kGreenLowNibble) return std::nullopt;
-    return c.R | (c.G >> 4) << 8;
+constexpr std::optional<int> DecodeColumn(TRgb C) {
+    if (C.B != kBlueMarker || (C.G & 0x0F) != kGreenLowNibble) return std::nullopt;
+    return C.R | (C.G >> 4) << 8;
 }
 
 }  // namespace bg

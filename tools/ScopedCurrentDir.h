@@ -8,9 +8,9 @@
 
 class TScopedCurrentDir {
 public:
-    // Throws std::filesystem::filesystem_error when `dir` cannot be entered.
-    explicit TScopedCurrentDir(const std::filesystem::path& dir) : FPrevious(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
+    // Throws std::filesystem::filesystem_error when `Dir` cannot be entered.
+    explicit TScopedCurrentDir(const std::filesystem::path& Dir) : FPrevious(std::filesystem::current_path()) {
+        std::filesystem::current_path(Dir);
     }
     // Goes back to the folder that was current before, also when the scope
     // is left by an exception.

@@ -20,57 +20,57 @@ namespace {
 constexpr int kHeight = 356;
 constexpr int kDefaultWidth = 2400;
 
-struct Picture {
+struct TPicture {
     int Width = 0;
-    std::vector<bg::Rgb> Pixels;  // top-down, row-major
-    bg::Rgb& At(int x, int y) { return Pixels[static_cast<size_t>(y) * Width + x]; }
+    std::vector<bg::TRgb> Pixels;  // top-down, row-major
+    bg::TRgb& At(int X, int Y) { return Pixels[static_cast<size_t>(Y) * Width + X]; }
 };
 
-std::uint8_t Clamp(double v) {
-    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5);
+std::uint8_t Clamp(double V) {
+    return static_cast<std::uint8_t>(V < 0 ? 0 : V > 255 ? 255 : V + 0.5);
 }
 
-bg::Rgb Mix(bg::Rgb a, bg::Rgb b, double t) {
-    return {Clamp(a.R + (b.R - a.R) * t), Clamp(a.G + (b.G - a.G) * t), Clamp(a.B + (b.B - a.B) * t)};
+bg::TRgb Mix(bg::TRgb A, bg::TRgb B, double T) {
+    return {Clamp(A.R + (B.R - A.R) * T), Clamp(A.G + (B.G - A.G) * T), Clamp(A.B + (B.B - A.B) * T)};
 }
 
 // Height of a hill layer's ridge (top-down row) at column x.
-double Ridge(double x, double base, double a1, double f1, double a2, double f2, double a3, double f3, double phase) {
-    return base + a1 * std::sin(x * f1 + phase) + a2 * std::sin(x * f2 + 2 * phase) + a3 * std::sin(x * f3 + 3 * phase);
+double Ridge(double X, double Base, double A1, double F1, double A2, double F2, double A3, double F3, double Phase) {
+    return Base + A1 * std::sin(X * F1 + Phase) + A2 * std::sin(X * F2 + 2 * Phase) + A3 * std::sin(X * F3 + 3 * Phase);
 }
 
-void PaintSky(Picture& p) {
-    const bg::Rgb top{38, 64, 140}, horizon{250, 196, 150};
+void PaintSky(TPicture& P) {
+    const bg::TRgb top{38, 64, 140}, horizon{250, 196, 150};
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < p.Width; ++x) p.At(x, y) = Mix(top, horizon, std::min(1.0, y / 250.0));
+        for (int x = 0; x < P.Width; ++x) P.At(x, y) = Mix(top, horizon, std::min(1.0, y / 250.0));
 }
 
-void PaintSun(Picture& p, double cx, double cy, double r) {
-    const bg::Rgb core{255, 236, 170};
+void PaintSun(TPicture& P, double Cx, double Cy, double R) {
+    const bg::TRgb core{255, 236, 170};
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < p.Width; ++x) {
-            double d = std::hypot(x - cx, y - cy);
-            if (d <= r)
-                p.At(x, y) = core;
-            else if (d < 3 * r)  // soft glow fading out over two radii
-                p.At(x, y) = Mix(p.At(x, y), core, 0.45 * (1 - (d - r) / (2 * r)));
+        for (int x = 0; x < P.Width; ++x) {
+            double d = std::hypot(x - Cx, y - Cy);
+            if (d <= R)
+                P.At(x, y) = core;
+            else if (d < 3 * R)  // soft glow fading out over two radii
+                P.At(x, y) = Mix(P.At(x, y), core, 0.45 * (1 - (d - R) / (2 * R)));
         }
 }
 
-void PaintHills(Picture& p, bg::Rgb ridgeColour, bg::Rgb footColour, double base, double amp, double freq,
-                double phase) {
-    for (int x = 0; x < p.Width; ++x) {
-        double top = Ridge(x, base, amp, freq, amp * 0.5, freq * 2.7, amp * 0.2, freq * 7.3, phase);
+void PaintHills(TPicture& P, bg::TRgb RidgeColour, bg::TRgb FootColour, double Base, double Amp, double Freq,
+                double Phase) {
+    for (int x = 0; x < P.Width; ++x) {
+        double top = Ridge(x, Base, Amp, Freq, Amp * 0.5, Freq * 2.7, Amp * 0.2, Freq * 7.3, Phase);
         for (int y = std::max(0, static_cast<int>(top)); y < kHeight; ++y)
-            p.At(x, y) = Mix(ridgeColour, footColour, (y - top) / (kHeight - top));
+            P.At(x, y) = Mix(RidgeColour, FootColour, (y - top) / (kHeight - top));
     }
 }
 
 // Simple triangular trees standing on the nearest hill layer.
-void PaintTrees(Picture& p, double base, double amp, double freq, double phase) {
-    const bg::Rgb trunk{70, 45, 30}, crown{22, 70, 36};
-    for (int i = 0, cx = 37; cx < p.Width; ++i, cx += 53 + (i * 37) % 61) {
-        double ground = Ridge(cx, base, amp, freq, amp * 0.5, freq * 2.7, amp * 0.2, freq * 7.3, phase) + 4;
+void PaintTrees(TPicture& P, double Base, double Amp, double Freq, double Phase) {
+    const bg::TRgb trunk{70, 45, 30}, crown{22, 70, 36};
+    for (int i = 0, cx = 37; cx < P.Width; ++i, cx += 53 + (i * 37) % 61) {
+        double ground = Ridge(cx, Base, Amp, Freq, Amp * 0.5, Freq * 2.7, Amp * 0.2, Freq * 7.3, Phase) + 4;
         int h = 22 + (i * 13) % 18, halfW = 6 + (i * 7) % 5;
         for (int y = 0; y < h; ++y) {
             int row = static_cast<int>(ground) - y;
@@ -78,15 +78,15 @@ void PaintTrees(Picture& p, double base, double amp, double freq, double phase) 
             int w = y < 5 ? 1 : halfW * (h - y) / (h - 4);
             for (int dx = -w; dx <= w; ++dx) {
                 int x = cx + dx;
-                if (x >= 0 && x < p.Width) p.At(x, row) = y < 5 ? trunk : crown;
+                if (x >= 0 && x < P.Width) P.At(x, row) = y < 5 ? trunk : crown;
             }
         }
     }
 }
 
-void PaintColumnCodes(Picture& p) {
+void PaintColumnCodes(TPicture& P) {
     for (int y = kHeight - bg::kCodeRows; y < kHeight; ++y)
-        for (int x = 0; x < p.Width; ++x) p.At(x, y) = bg::EncodeColumn(x);
+        for (int x = 0; x < P.Width; ++x) P.At(x, y) = bg::EncodeColumn(x);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT [WIDTH]\n", argv[0]);
         return 2;
     }
-    Picture p;
+    TPicture p;
     p.Width = argc == 3 ? std::atoi(argv[2]) : kDefaultWidth;
     if (p.Width < 1 || p.Width > bg::kMaxCodedWidth) {
         std::fprintf(stderr, "WIDTH must be 1..%d\n", bg::kMaxCodedWidth);
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     PaintTrees(p, 296, 12, 0.0113, 2.1);
     PaintColumnCodes(p);
 
-    const auto pixel = [&p](int x, int y) {
-        const bg::Rgb c = p.At(x, y);
+    const auto pixel = [&p](int X, int Y) {
+        const bg::TRgb c = p.At(X, Y);
         return std::uint32_t{c.R} << 16 | std::uint32_t{c.G} << 8 | c.B;
     };
     if (!WriteFile(argv[1], EncodeBmp24(p.Width, kHeight, pixel))) {

@@ -22,22 +22,22 @@ TCanvas* TBitmap::Canvas() {
     return FCanvas.get();
 }
 
-void TBitmap::SetSize(int width, int height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (width > kMaxBmpDimension || height > kMaxBmpDimension)
-        throw EInvalidGraphic("Bitmap size " + std::to_string(width) + " x " + std::to_string(height) +
+void TBitmap::SetSize(int AWidth, int AHeight) {
+    AWidth = std::max(AWidth, 0);
+    AHeight = std::max(AHeight, 0);
+    if (AWidth > kMaxBmpDimension || AHeight > kMaxBmpDimension)
+        throw EInvalidGraphic("Bitmap size " + std::to_string(AWidth) + " x " + std::to_string(AHeight) +
                               " is too large");
-    if (width == 0 || height == 0) width = height = 0;
+    if (AWidth == 0 || AHeight == 0) AWidth = AHeight = 0;
     Detach();
-    FPixels.assign(size_t(width) * height, 0xFFFFFFFFu);
-    FWidth = width;
-    FHeight = height;
+    FPixels.assign(size_t(AWidth) * AHeight, 0xFFFFFFFFu);
+    FWidth = AWidth;
+    FHeight = AHeight;
     Attach();
 }
 
-void TBitmap::LoadFromFile(const std::string& path) {
-    TBmpImage image = ReadBmpFile(path);  // throws before anything here changes
+void TBitmap::LoadFromFile(const std::string& Path) {
+    TBmpImage image = ReadBmpFile(Path);  // throws before anything here changes
     Detach();
     FPixels = std::move(image.Pixels);
     FWidth = image.Width;

@@ -7,14 +7,14 @@
 
 namespace {
 
-[[noreturn]] void Corrupt(const std::string& reason) {
-    throw EBmpError(EBmpError::TKind::Corrupt, "run-length data: " + reason);
+[[noreturn]] void Corrupt(const std::string& Reason) {
+    throw EBmpError(EBmpError::TKind::kCorrupt, "run-length data: " + Reason);
 }
 
 class TRleDecoder {
 public:
-    TRleDecoder(const TBmpHeader& h, const uint8_t* data, size_t size, uint32_t* pixels)
-        : FHeader(h), FPos(data + h.DataOffset), FEnd(data + size), FPixels(pixels) {}
+    TRleDecoder(const TBmpHeader& H, const uint8_t* Data, size_t Size, uint32_t* Pixels)
+        : FHeader(H), FPos(Data + H.DataOffset), FEnd(Data + Size), FPixels(Pixels) {}
 
     void Run() {
         for (;;) {
@@ -52,49 +52,49 @@ private:
         return 0xFF000000u | r << 16 | g << 8 | b;
     }
 
-    // Where the next `count` pixels of the current row go, after checking they fit.
-    uint32_t* Target(unsigned count) {
+    // Where the next `Count` pixels of the current row go, after checking they fit.
+    uint32_t* Target(unsigned Count) {
         if (FY >= FHeader.Height) Corrupt("pixels after the last row");
-        if (FX + int(count) > FHeader.Width) Corrupt("run past the end of row " + std::to_string(FY));
+        if (FX + int(Count) > FHeader.Width) Corrupt("run past the end of row " + std::to_string(FY));
         uint32_t* row = FPixels + size_t(FHeader.Height - 1 - FY) * FHeader.Width;
         uint32_t* out = row + FX;
-        FX += int(count);
+        FX += int(Count);
         return out;
     }
 
-    void EncodedRun(unsigned count) {
+    void EncodedRun(unsigned Count) {
         const uint32_t* palette = FHeader.Palette.data();
-        if (FHeader.Encoding == TBmpEncoding::Rle24) {
+        if (FHeader.Encoding == TBmpEncoding::kRle24) {
             const uint32_t colour = NextRgb();
-            uint32_t* out = Target(count);
-            for (unsigned i = 0; i < count; ++i) out[i] = colour;
+            uint32_t* out = Target(Count);
+            for (unsigned i = 0; i < Count; ++i) out[i] = colour;
             return;
         }
         const uint8_t value = Next();
-        uint32_t* out = Target(count);
-        if (FHeader.Encoding == TBmpEncoding::Rle8) {
-            for (unsigned i = 0; i < count; ++i) out[i] = palette[value];
+        uint32_t* out = Target(Count);
+        if (FHeader.Encoding == TBmpEncoding::kRle8) {
+            for (unsigned i = 0; i < Count; ++i) out[i] = palette[value];
         } else {
-            for (unsigned i = 0; i < count; ++i) out[i] = palette[i % 2 ? value & 0x0F : value >> 4];
+            for (unsigned i = 0; i < Count; ++i) out[i] = palette[i % 2 ? value & 0x0F : value >> 4];
         }
     }
 
-    void AbsoluteRun(unsigned count) {
-        uint32_t* out = Target(count);
+    void AbsoluteRun(unsigned Count) {
+        uint32_t* out = Target(Count);
         const uint8_t* start = FPos;
         const uint32_t* palette = FHeader.Palette.data();
         switch (FHeader.Encoding) {
-            case TBmpEncoding::Rle24:
-                for (unsigned i = 0; i < count; ++i) out[i] = NextRgb();
+            case TBmpEncoding::kRle24:
+                for (unsigned i = 0; i < Count; ++i) out[i] = NextRgb();
                 break;
-            case TBmpEncoding::Rle8:
-                for (unsigned i = 0; i < count; ++i) out[i] = palette[Next()];
+            case TBmpEncoding::kRle8:
+                for (unsigned i = 0; i < Count; ++i) out[i] = palette[Next()];
                 break;
             default:
-                for (unsigned i = 0; i < count; i += 2) {
+                for (unsigned i = 0; i < Count; i += 2) {
                     const uint8_t pair = Next();
                     out[i] = palette[pair >> 4];
-                    if (i + 1 < count) out[i + 1] = palette[pair & 0x0F];
+                    if (i + 1 < Count) out[i + 1] = palette[pair & 0x0F];
                 }
                 break;
         }
@@ -118,6 +118,6 @@ private:
 
 }  // namespace
 
-void DecodeBmpRle(const TBmpHeader& header, const uint8_t* data, size_t size, uint32_t* pixels) {
-    TRleDecoder(header, data, size, pixels).Run();
+void DecodeBmpRle(const TBmpHeader& Header, const uint8_t* Data, size_t Size, uint32_t* Pixels) {
+    TRleDecoder(Header, Data, Size, Pixels).Run();
 }

@@ -8,36 +8,36 @@
 
 namespace {
 
-void IndexedRow(const uint8_t* row, int width, int bits, const uint32_t* palette, uint32_t* out) {
-    if (bits == 8) {
-        for (int x = 0; x < width; ++x) out[x] = palette[row[x]];
+void IndexedRow(const uint8_t* Row, int Width, int Bits, const uint32_t* Palette, uint32_t* Out) {
+    if (Bits == 8) {
+        for (int x = 0; x < Width; ++x) Out[x] = Palette[Row[x]];
         return;
     }
-    const unsigned mask = (1u << bits) - 1;
-    const int perByte = 8 / bits;
-    for (int x = 0; x < width; ++x) {
-        const int shift = 8 - bits * (x % perByte + 1);
-        out[x] = palette[(row[x / perByte] >> shift) & mask];
+    const unsigned mask = (1u << Bits) - 1;
+    const int perByte = 8 / Bits;
+    for (int x = 0; x < Width; ++x) {
+        const int shift = 8 - Bits * (x % perByte + 1);
+        Out[x] = Palette[(Row[x / perByte] >> shift) & mask];
     }
 }
 
-void Rgb24Row(const uint8_t* row, int width, uint32_t* out) {
-    for (int x = 0; x < width; ++x, row += 3)
-        out[x] = 0xFF000000u | uint32_t(row[2]) << 16 | uint32_t(row[1]) << 8 | row[0];
+void Rgb24Row(const uint8_t* Row, int Width, uint32_t* Out) {
+    for (int x = 0; x < Width; ++x, Row += 3)
+        Out[x] = 0xFF000000u | uint32_t(Row[2]) << 16 | uint32_t(Row[1]) << 8 | Row[0];
 }
 
 // Bit-field pixels, 16 or 32 bits little-endian, each channel widened to 8 bits.
 class TBitfieldRow {
 public:
-    explicit TBitfieldRow(const TBmpHeader& h)
-        : FRed(h.Masks[0]), FGreen(h.Masks[1]), FBlue(h.Masks[2]), FAlpha(h.Masks[3]), FBytes(h.BitCount / 8) {}
+    explicit TBitfieldRow(const TBmpHeader& H)
+        : FRed(H.Masks[0]), FGreen(H.Masks[1]), FBlue(H.Masks[2]), FAlpha(H.Masks[3]), FBytes(H.BitCount / 8) {}
 
-    void operator()(const uint8_t* row, int width, uint32_t* out) const {
-        for (int x = 0; x < width; ++x, row += FBytes) {
-            uint32_t v = uint32_t(row[0]) | uint32_t(row[1]) << 8;
-            if (FBytes == 4) v |= uint32_t(row[2]) << 16 | uint32_t(row[3]) << 24;
+    void operator()(const uint8_t* Row, int Width, uint32_t* Out) const {
+        for (int x = 0; x < Width; ++x, Row += FBytes) {
+            uint32_t v = uint32_t(Row[0]) | uint32_t(Row[1]) << 8;
+            if (FBytes == 4) v |= uint32_t(Row[2]) << 16 | uint32_t(Row[3]) << 24;
             const uint32_t a = FAlpha.Present() ? FAlpha.Widen(v) : 0xFF;
-            out[x] = a << 24 | FRed.Widen(v) << 16 | FGreen.Widen(v) << 8 | FBlue.Widen(v);
+            Out[x] = a << 24 | FRed.Widen(v) << 16 | FGreen.Widen(v) << 8 | FBlue.Widen(v);
         }
     }
 
@@ -50,40 +50,40 @@ private:
 
 namespace {
 
-uint64_t RowBits(const TBmpHeader& h) {
-    return uint64_t(h.Width) * h.BitCount;
+uint64_t RowBits(const TBmpHeader& H) {
+    return uint64_t(H.Width) * H.BitCount;
 }
-uint64_t Stride(const TBmpHeader& h) {
-    return (RowBits(h) + 31) / 32 * 4;
+uint64_t Stride(const TBmpHeader& H) {
+    return (RowBits(H) + 31) / 32 * 4;
 }
 
 }  // namespace
 
-void CheckBmpRowData(const TBmpHeader& h, size_t size) {
+void CheckBmpRowData(const TBmpHeader& H, size_t Size) {
     // The last row may go without its padding.
-    const uint64_t needed = Stride(h) * (h.Height - 1) + (RowBits(h) + 7) / 8;
-    const uint64_t available = size - h.DataOffset;
+    const uint64_t needed = Stride(H) * (H.Height - 1) + (RowBits(H) + 7) / 8;
+    const uint64_t available = Size - H.DataOffset;
     if (needed > available)
-        throw EBmpError(EBmpError::TKind::Corrupt, "pixel data truncated: " + std::to_string(available) + " of " +
-                                                       std::to_string(needed) + " bytes");
+        throw EBmpError(EBmpError::TKind::kCorrupt, "pixel data truncated: " + std::to_string(available) + " of " +
+                                                        std::to_string(needed) + " bytes");
 }
 
-void DecodeBmpRows(const TBmpHeader& h, const uint8_t* data, size_t size, uint32_t* pixels) {
-    CheckBmpRowData(h, size);
-    const uint64_t stride = Stride(h);
-    const TBitfieldRow bitfields(h);
-    for (int r = 0; r < h.Height; ++r) {
-        const uint8_t* row = data + h.DataOffset + r * stride;
-        uint32_t* out = pixels + size_t(h.TopDown ? r : h.Height - 1 - r) * h.Width;
-        switch (h.Encoding) {
-            case TBmpEncoding::Indexed:
-                IndexedRow(row, h.Width, h.BitCount, h.Palette.data(), out);
+void DecodeBmpRows(const TBmpHeader& H, const uint8_t* Data, size_t Size, uint32_t* Pixels) {
+    CheckBmpRowData(H, Size);
+    const uint64_t stride = Stride(H);
+    const TBitfieldRow bitfields(H);
+    for (int r = 0; r < H.Height; ++r) {
+        const uint8_t* row = Data + H.DataOffset + r * stride;
+        uint32_t* out = Pixels + size_t(H.TopDown ? r : H.Height - 1 - r) * H.Width;
+        switch (H.Encoding) {
+            case TBmpEncoding::kIndexed:
+                IndexedRow(row, H.Width, H.BitCount, H.Palette.data(), out);
                 break;
-            case TBmpEncoding::Rgb24:
-                Rgb24Row(row, h.Width, out);
+            case TBmpEncoding::kRgb24:
+                Rgb24Row(row, H.Width, out);
                 break;
             default:
-                bitfields(row, h.Width, out);
+                bitfields(row, H.Width, out);
                 break;
         }
     }

@@ -15,19 +15,19 @@ struct TSpan {
     int64_t Length() const { return End - Begin; }
 };
 
-TSpan Columns(const TRect& r) {
-    return {r.Left, r.Right};
+TSpan Columns(const TRect& R) {
+    return {R.Left, R.Right};
 }
-TSpan Rows(const TRect& r) {
-    return {r.Top, r.Bottom};
+TSpan Rows(const TRect& R) {
+    return {R.Top, R.Bottom};
 }
 
-// Nearest-neighbour source index for destination index `d` of a span of `destLength` mapped onto
-// a span of `sourceLength` starting at `sourceBegin`: the source pixel under the centre of d.
+// Nearest-neighbour source index for destination index `D` of a span of `DestLength` mapped onto
+// a span of `SourceLength` starting at `SourceBegin`: the source pixel under the centre of d.
 // 128-bit arithmetic because both lengths may be near 2^32.
-int64_t SourceIndex(int64_t d, int64_t destLength, int64_t sourceBegin, int64_t sourceLength) {
-    const __int128 numerator = static_cast<__int128>(2 * d + 1) * sourceLength;
-    return sourceBegin + static_cast<int64_t>(numerator / (2 * static_cast<__int128>(destLength)));
+int64_t SourceIndex(int64_t D, int64_t DestLength, int64_t SourceBegin, int64_t SourceLength) {
+    const __int128 numerator = static_cast<__int128>(2 * D + 1) * SourceLength;
+    return SourceBegin + static_cast<int64_t>(numerator / (2 * static_cast<__int128>(DestLength)));
 }
 
 // For each destination index in [clipBegin, clipEnd), where its source index falls inside
@@ -37,11 +37,11 @@ struct TIndexMap {
     std::vector<int> Source;  // source index for First, First + 1, ...
 };
 
-TIndexMap MapIndices(TSpan dest, TSpan source, int64_t clipBegin, int64_t clipEnd, int sourceSize) {
+TIndexMap MapIndices(TSpan Dest, TSpan Source, int64_t ClipBegin, int64_t ClipEnd, int SourceSize) {
     TIndexMap map;
-    for (int64_t d = clipBegin; d < clipEnd; ++d) {
-        const int64_t s = SourceIndex(d - dest.Begin, dest.Length(), source.Begin, source.Length());
-        if (s < 0 || s >= sourceSize) continue;
+    for (int64_t d = ClipBegin; d < ClipEnd; ++d) {
+        const int64_t s = SourceIndex(d - Dest.Begin, Dest.Length(), Source.Begin, Source.Length());
+        if (s < 0 || s >= SourceSize) continue;
         if (map.Source.empty()) map.First = d;
         map.Source.push_back(static_cast<int>(s));
     }
@@ -63,32 +63,32 @@ TCanvas::~TCanvas() {
     DropDeferredCopy();
 }
 
-uint32_t* TCanvas::ScanLine(int y) {
-    assert(y >= 0 && y < FHeight);
+uint32_t* TCanvas::ScanLine(int Y) {
+    assert(Y >= 0 && Y < FHeight);
     MakeDeferredCopy();
     BeforeWrite();
-    return FPixels + y * FStride;
+    return FPixels + Y * FStride;
 }
 
-const uint32_t* TCanvas::ScanLine(int y) const {
-    assert(y >= 0 && y < FHeight);
+const uint32_t* TCanvas::ScanLine(int Y) const {
+    assert(Y >= 0 && Y < FHeight);
     MakeDeferredCopy();
-    return FPixels + y * FStride;
+    return FPixels + Y * FStride;
 }
 
-void TCanvas::SetSurface(uint32_t* pixels, int width, int height, ptrdiff_t stride) {
+void TCanvas::SetSurface(uint32_t* Pixels, int AWidth, int AHeight, ptrdiff_t AStride) {
     BeforeWrite();
     DropDeferredCopy();
-    const bool empty = pixels == nullptr || width <= 0 || height <= 0;
-    FPixels = empty ? nullptr : pixels;
-    FWidth = empty ? 0 : width;
-    FHeight = empty ? 0 : height;
-    FStride = empty ? 0 : stride;
+    const bool empty = Pixels == nullptr || AWidth <= 0 || AHeight <= 0;
+    FPixels = empty ? nullptr : Pixels;
+    FWidth = empty ? 0 : AWidth;
+    FHeight = empty ? 0 : AHeight;
+    FStride = empty ? 0 : AStride;
 }
 
-void TCanvas::SetDefersCopies(bool value) {
-    if (!value) MakeDeferredCopy();
-    FDefersCopies = value;
+void TCanvas::SetDefersCopies(bool Value) {
+    if (!Value) MakeDeferredCopy();
+    FDefersCopies = Value;
 }
 
 void TCanvas::DropDeferredCopy() {
@@ -113,44 +113,44 @@ void TCanvas::BeforeWrite() const {
     if (FDeferredBy) FDeferredBy->MakeDeferredCopy();
 }
 
-void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) {
-    if (canvas == nullptr || FPixels == nullptr || canvas->FPixels == nullptr) return;
-    if (Columns(dest).Length() <= 0 || Rows(dest).Length() <= 0) return;
-    if (Columns(source).Length() <= 0 || Rows(source).Length() <= 0) return;
+void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) {
+    if (Canvas == nullptr || FPixels == nullptr || Canvas->FPixels == nullptr) return;
+    if (Columns(Dest).Length() <= 0 || Rows(Dest).Length() <= 0) return;
+    if (Columns(Source).Length() <= 0 || Rows(Source).Length() <= 0) return;
     // The source's own deferred copy belongs to the pixels read here.
-    canvas->MakeDeferredCopy();
-    if (Columns(dest).Length() == Columns(source).Length() && Rows(dest).Length() == Rows(source).Length())
-        CopySameSize(dest, *canvas, source);
+    Canvas->MakeDeferredCopy();
+    if (Columns(Dest).Length() == Columns(Source).Length() && Rows(Dest).Length() == Rows(Source).Length())
+        CopySameSize(Dest, *Canvas, Source);
     else
-        CopyStretched(dest, *canvas, source);
+        CopyStretched(Dest, *Canvas, Source);
 }
 
 // One memmove per row over the part where both the destination and the source lie on their surfaces.
-void TCanvas::CopySameSize(const TRect& dest, TCanvas& src, const TRect& sourceRect) {
-    const int64_t dx = int64_t{sourceRect.Left} - dest.Left;
-    const int64_t dy = int64_t{sourceRect.Top} - dest.Top;
-    const TClippedCopy copy{std::max({int64_t{dest.Left}, int64_t{0}, -dx}),
-                            std::min({int64_t{dest.Right}, int64_t{FWidth}, src.FWidth - dx}),
-                            std::max({int64_t{dest.Top}, int64_t{0}, -dy}),
-                            std::min({int64_t{dest.Bottom}, int64_t{FHeight}, src.FHeight - dy}),
+void TCanvas::CopySameSize(const TRect& Dest, TCanvas& Src, const TRect& SourceRect) {
+    const int64_t dx = int64_t{SourceRect.Left} - Dest.Left;
+    const int64_t dy = int64_t{SourceRect.Top} - Dest.Top;
+    const TClippedCopy copy{std::max({int64_t{Dest.Left}, int64_t{0}, -dx}),
+                            std::min({int64_t{Dest.Right}, int64_t{FWidth}, Src.FWidth - dx}),
+                            std::max({int64_t{Dest.Top}, int64_t{0}, -dy}),
+                            std::min({int64_t{Dest.Bottom}, int64_t{FHeight}, Src.FHeight - dy}),
                             dx,
                             dy};
     if (copy.Empty()) return;
-    if (Defer(copy, src)) return;
+    if (Defer(copy, Src)) return;
 
     MakeDeferredCopy();
     BeforeWrite();
     const size_t rowBytes = static_cast<size_t>(copy.X1 - copy.X0) * sizeof(uint32_t);
-    const uint32_t* from = src.FPixels + (copy.Y0 + dy) * src.FStride + (copy.X0 + dx);
+    const uint32_t* from = Src.FPixels + (copy.Y0 + dy) * Src.FStride + (copy.X0 + dx);
     uint32_t* to = FPixels + copy.Y0 * FStride + copy.X0;
     const int64_t rows = copy.Y1 - copy.Y0;
     // Within one canvas a source above the destination must be copied bottom row first.
-    if (&src == this && dy < 0) {
-        for (int64_t r = rows - 1; r >= 0; --r) std::memmove(to + r * FStride, from + r * src.FStride, rowBytes);
-    } else if (&src == this) {
-        for (int64_t r = 0; r < rows; ++r) std::memmove(to + r * FStride, from + r * src.FStride, rowBytes);
+    if (&Src == this && dy < 0) {
+        for (int64_t r = rows - 1; r >= 0; --r) std::memmove(to + r * FStride, from + r * Src.FStride, rowBytes);
+    } else if (&Src == this) {
+        for (int64_t r = 0; r < rows; ++r) std::memmove(to + r * FStride, from + r * Src.FStride, rowBytes);
     } else {
-        for (int64_t r = 0; r < rows; ++r) std::memcpy(to + r * FStride, from + r * src.FStride, rowBytes);
+        for (int64_t r = 0; r < rows; ++r) std::memcpy(to + r * FStride, from + r * Src.FStride, rowBytes);
     }
     Changed(copy.Area());
 }
@@ -158,9 +158,9 @@ void TCanvas::CopySameSize(const TRect& dest, TCanvas& src, const TRect& sourceR
 // Records the copy instead of making it, when this canvas defers copies. A copy recorded earlier is
 // dropped when the new one covers it, else made first; another canvas's deferred copy from the same
 // source is made first too (a source holds one).
-bool TCanvas::Defer(const TClippedCopy& copy, TCanvas& src) {
-    if (!FDefersCopies || &src == this) return false;
-    const TRect area = copy.Area();
+bool TCanvas::Defer(const TClippedCopy& Copy, TCanvas& Src) {
+    if (!FDefersCopies || &Src == this) return false;
+    const TRect area = Copy.Area();
     if (FDeferred.Source) {
         const TRect& old = FDeferred.Dest;
         const bool covered =
@@ -171,20 +171,20 @@ bool TCanvas::Defer(const TClippedCopy& copy, TCanvas& src) {
             MakeDeferredCopy();
     }
     BeforeWrite();
-    if (src.FDeferredBy) src.FDeferredBy->MakeDeferredCopy();
-    FDeferred = {&src, area, src.FPixels + (copy.Y0 + copy.Dy) * src.FStride + (copy.X0 + copy.Dx), src.FStride};
-    src.FDeferredBy = this;
+    if (Src.FDeferredBy) Src.FDeferredBy->MakeDeferredCopy();
+    FDeferred = {&Src, area, Src.FPixels + (Copy.Y0 + Copy.Dy) * Src.FStride + (Copy.X0 + Copy.Dx), Src.FStride};
+    Src.FDeferredBy = this;
     Changed(area);
     return true;
 }
 
-void TCanvas::CopyStretched(const TRect& dest, const TCanvas& src, const TRect& sourceRect) {
-    const int64_t clipX0 = std::max<int64_t>(dest.Left, 0), clipX1 = std::min<int64_t>(dest.Right, FWidth);
-    const int64_t clipY0 = std::max<int64_t>(dest.Top, 0), clipY1 = std::min<int64_t>(dest.Bottom, FHeight);
+void TCanvas::CopyStretched(const TRect& Dest, const TCanvas& Src, const TRect& SourceRect) {
+    const int64_t clipX0 = std::max<int64_t>(Dest.Left, 0), clipX1 = std::min<int64_t>(Dest.Right, FWidth);
+    const int64_t clipY0 = std::max<int64_t>(Dest.Top, 0), clipY1 = std::min<int64_t>(Dest.Bottom, FHeight);
     if (clipX0 >= clipX1 || clipY0 >= clipY1) return;
 
-    const TIndexMap cols = MapIndices(Columns(dest), Columns(sourceRect), clipX0, clipX1, src.FWidth);
-    const TIndexMap rows = MapIndices(Rows(dest), Rows(sourceRect), clipY0, clipY1, src.FHeight);
+    const TIndexMap cols = MapIndices(Columns(Dest), Columns(SourceRect), clipX0, clipX1, Src.FWidth);
+    const TIndexMap rows = MapIndices(Rows(Dest), Rows(SourceRect), clipY0, clipY1, Src.FHeight);
     if (cols.Source.empty() || rows.Source.empty()) return;
     MakeDeferredCopy();
     BeforeWrite();
@@ -193,7 +193,7 @@ void TCanvas::CopyStretched(const TRect& dest, const TCanvas& src, const TRect& 
     const size_t width = cols.Source.size();
     std::vector<uint32_t> block(width * rows.Source.size());
     for (size_t r = 0; r < rows.Source.size(); ++r) {
-        const uint32_t* from = src.ScanLine(rows.Source[r]);
+        const uint32_t* from = Src.ScanLine(rows.Source[r]);
         uint32_t* out = block.data() + r * width;
         for (size_t c = 0; c < width; ++c) out[c] = from[cols.Source[c]];
     }

@@ -11,24 +11,24 @@ TMessageBoxHandler gHandler;
 
 }  // namespace
 
-TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler) {
     std::lock_guard lock(gHandlerMutex);
-    std::swap(gHandler, handler);
-    return handler;
+    std::swap(gHandler, Handler);
+    return Handler;
 }
 
-int WriteMessageBoxToStderr(const std::string& text, const std::string& caption) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+int WriteMessageBoxToStderr(const std::string& Text, const std::string& Caption) {
+    std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
     return IDOK;
 }
 
-int MessageBoxA(void* /*owner*/, const char* text, const char* caption, unsigned style) {
+int MessageBoxA(void* /*owner*/, const char* Text, const char* Caption, unsigned Style) {
     TMessageBoxHandler handler;
     {
         std::lock_guard lock(gHandlerMutex);
         handler = gHandler;
     }
-    const std::string t = text ? text : "";
-    const std::string c = caption ? caption : "";
-    return handler ? handler(t, c, style) : WriteMessageBoxToStderr(t, c);
+    const std::string t = Text ? Text : "";
+    const std::string c = Caption ? Caption : "";
+    return handler ? handler(t, c, Style) : WriteMessageBoxToStderr(t, c);
 }

@@ -12,16 +12,16 @@ int64_t TMonotonicDevice::NowNs() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-void TMonotonicDevice::WaitUntil(int64_t deadlineNs) {
+void TMonotonicDevice::WaitUntil(int64_t DeadlineNs) {
     const uint32_t wakes = FWakes.load(std::memory_order_acquire);
     if (wakes == FSeen) {
         // FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC deadline. It
         // returns at once if a Wake() changed the word since it was read, on
         // the deadline, or on a wake; early returns are allowed.
         timespec at{};
-        const bool timed = deadlineNs != NoDeadline;
+        const bool timed = DeadlineNs != kNoDeadline;
         if (timed) {
-            const int64_t ns = deadlineNs > 0 ? deadlineNs : 0;
+            const int64_t ns = DeadlineNs > 0 ? DeadlineNs : 0;
             at.tv_sec = ns / 1000000000;
             at.tv_nsec = ns % 1000000000;
         }

@@ -9,59 +9,59 @@
 
 namespace {
 
-constexpr int64_t NsPerMs = 1000000;
+constexpr int64_t kNsPerMs = 1000000;
 // Modest real-time priority: above ordinary threads, below kernel helpers.
-constexpr int ServicePriority = 10;
+constexpr int kServicePriority = 10;
 // A tick later than this is not caught up: the event skips to its next grid
 // point. Shorter delays are caught up tick by tick, so a tick count is a clock.
-constexpr int64_t CatchUpLimitNs = 100 * NsPerMs;
+constexpr int64_t kCatchUpLimitNs = 100 * kNsPerMs;
 // How long Stop waits for a running callback before leaving the thread behind.
-constexpr auto StopGrace = std::chrono::seconds(2);
+constexpr auto kStopGrace = std::chrono::seconds(2);
 
 // Heap order: the earliest deadline on top, ties by creation order.
-constexpr auto Later = [](const auto& a, const auto& b) {
-    if (a.DeadlineNs != b.DeadlineNs) return a.DeadlineNs > b.DeadlineNs;
-    return a.Sequence > b.Sequence;
+constexpr auto kLater = [](const auto& A, const auto& B) {
+    if (A.DeadlineNs != B.DeadlineNs) return A.DeadlineNs > B.DeadlineNs;
+    return A.Sequence > B.Sequence;
 };
 
 }  // namespace
 
-TPeriodicScheduler::TPeriodicScheduler(TTimerDevice& device, TDispatch dispatch)
-    : FDevice(device), FDispatch(dispatch), FRange(device.Range()) {}
+TPeriodicScheduler::TPeriodicScheduler(TTimerDevice& Device, TDispatch Dispatch)
+    : FDevice(Device), FDispatch(Dispatch), FRange(Device.Range()) {}
 
 TPeriodicScheduler::~TPeriodicScheduler() {
     Stop();
 }
 
-bool TPeriodicScheduler::InRange(uint32_t ms) const {
-    return ms >= FRange.wPeriodMin && ms <= FRange.wPeriodMax;
+bool TPeriodicScheduler::InRange(uint32_t Ms) const {
+    return Ms >= FRange.wPeriodMin && Ms <= FRange.wPeriodMax;
 }
 
-MMRESULT TPeriodicScheduler::GetDevCaps(TIMECAPS* caps, uint32_t size) {
-    if (!caps || size != sizeof(TIMECAPS)) return MMSYSERR_INVALPARAM;
-    *caps = FRange;
+MMRESULT TPeriodicScheduler::GetDevCaps(TIMECAPS* Caps, uint32_t Size) {
+    if (!Caps || Size != sizeof(TIMECAPS)) return MMSYSERR_INVALPARAM;
+    *Caps = FRange;
     return TIMERR_NOERROR;
 }
 
-MMRESULT TPeriodicScheduler::BeginPeriod(uint32_t ms) {
-    if (!InRange(ms)) return TIMERR_NOCANDO;
+MMRESULT TPeriodicScheduler::BeginPeriod(uint32_t Ms) {
+    if (!InRange(Ms)) return TIMERR_NOCANDO;
     std::lock_guard lock(FLock);
-    ++FPeriods[ms];
+    ++FPeriods[Ms];
     return TIMERR_NOERROR;
 }
 
-MMRESULT TPeriodicScheduler::EndPeriod(uint32_t ms) {
-    if (!InRange(ms)) return TIMERR_NOCANDO;
+MMRESULT TPeriodicScheduler::EndPeriod(uint32_t Ms) {
+    if (!InRange(Ms)) return TIMERR_NOCANDO;
     std::lock_guard lock(FLock);
-    auto it = FPeriods.find(ms);
+    auto it = FPeriods.find(Ms);
     if (it == FPeriods.end()) return TIMERR_NOCANDO;
     if (--it->second == 0) FPeriods.erase(it);
     return TIMERR_NOERROR;
 }
 
-uint32_t TPeriodicScheduler::PeriodRequests(uint32_t ms) {
+uint32_t TPeriodicScheduler::PeriodRequests(uint32_t Ms) {
     std::lock_guard lock(FLock);
-    auto it = FPeriods.find(ms);
+    auto it = FPeriods.find(Ms);
     return it == FPeriods.end() ? 0 : it->second;
 }
 
@@ -75,21 +75,21 @@ uint32_t TPeriodicScheduler::NextId() {
     return FLastId;
 }
 
-void TPeriodicScheduler::PushHeap(const THeapEntry& entry) {
-    FHeap.push_back(entry);
-    std::push_heap(FHeap.begin(), FHeap.end(), Later);
+void TPeriodicScheduler::PushHeap(const THeapEntry& Entry) {
+    FHeap.push_back(Entry);
+    std::push_heap(FHeap.begin(), FHeap.end(), kLater);
 }
 
 TPeriodicScheduler::THeapEntry TPeriodicScheduler::PopHeap() {
-    std::pop_heap(FHeap.begin(), FHeap.end(), Later);
+    std::pop_heap(FHeap.begin(), FHeap.end(), kLater);
     THeapEntry top = FHeap.back();
     FHeap.pop_back();
     return top;
 }
 
-TPeriodicScheduler::TEvent* TPeriodicScheduler::LiveEvent(uint32_t id, uint64_t sequence) {
-    auto it = FEvents.find(id);
-    return it != FEvents.end() && it->second.Sequence == sequence ? &it->second : nullptr;
+TPeriodicScheduler::TEvent* TPeriodicScheduler::LiveEvent(uint32_t Id, uint64_t Sequence) {
+    auto it = FEvents.find(Id);
+    return it != FEvents.end() && it->second.Sequence == Sequence ? &it->second : nullptr;
 }
 
 void TPeriodicScheduler::DropDeadEntries() {
@@ -103,8 +103,8 @@ void TPeriodicScheduler::DropDeadEntries() {
     constexpr size_t MinDeadToCompact = 64;
     const size_t dead = FHeap.size() - FEvents.size();
     if (dead < MinDeadToCompact || dead <= FEvents.size()) return;
-    std::erase_if(FHeap, [&](const THeapEntry& e) { return !LiveEvent(e.Id, e.Sequence); });
-    std::make_heap(FHeap.begin(), FHeap.end(), Later);
+    std::erase_if(FHeap, [&](const THeapEntry& E) { return !LiveEvent(E.Id, E.Sequence); });
+    std::make_heap(FHeap.begin(), FHeap.end(), kLater);
 }
 
 size_t TPeriodicScheduler::HeapEntries() {
@@ -112,21 +112,21 @@ size_t TPeriodicScheduler::HeapEntries() {
     return FHeap.size();
 }
 
-void TPeriodicScheduler::PresetLastId(uint32_t id) {
+void TPeriodicScheduler::PresetLastId(uint32_t Id) {
     std::lock_guard lock(FLock);
-    FLastId = id;
+    FLastId = Id;
 }
 
-uint32_t TPeriodicScheduler::SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
-                                      uint32_t kind) {
-    if (!InRange(delayMs) || !proc || kind != TIME_PERIODIC) return 0;
+uint32_t TPeriodicScheduler::SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
+                                      uint32_t Kind) {
+    if (!InRange(DelayMs) || !Proc || Kind != TIME_PERIODIC) return 0;
     std::unique_lock lock(FLock);
     if (FStopping) return 0;
     const int64_t now = FDevice.NowNs();
-    TEvent event{{NextId(), delayMs, resolutionMs, proc, user}, ++FSequence, now, delayMs * NsPerMs, 1};
+    TEvent event{{NextId(), DelayMs, ResolutionMs, Proc, User}, ++FSequence, now, DelayMs * kNsPerMs, 1};
     FEvents.emplace(event.Info.Id, event);
     PushHeap({now + event.PeriodNs, event.Sequence, event.Info.Id});
-    if (FDispatch == TDispatch::ServiceThread && !FThreadStarted) {
+    if (FDispatch == TDispatch::kServiceThread && !FThreadStarted) {
         FThreadStarted = pthread_create(&FThread, nullptr, &TPeriodicScheduler::ThreadMain, this) == 0;
         if (!FThreadStarted) {
             FEvents.erase(event.Info.Id);
@@ -142,9 +142,9 @@ bool TPeriodicScheduler::IsDispatchThread() const {
     return FDispatching && pthread_equal(FDispatchThread, pthread_self());
 }
 
-MMRESULT TPeriodicScheduler::KillEvent(uint32_t id) {
+MMRESULT TPeriodicScheduler::KillEvent(uint32_t Id) {
     std::unique_lock lock(FLock);
-    auto it = FEvents.find(id);
+    auto it = FEvents.find(Id);
     if (it == FEvents.end()) return TIMERR_NOCANDO;
     const uint64_t sequence = it->second.Sequence;
     FEvents.erase(it);
@@ -175,7 +175,7 @@ void TPeriodicScheduler::DispatchDue() {
         // Next tick: the next grid point, even if it is already due, so late
         // ticks run one after another in this round; after a long stall (a
         // suspended machine) the first grid point after now instead.
-        const bool stalled = now - entry.DeadlineNs >= CatchUpLimitNs;
+        const bool stalled = now - entry.DeadlineNs >= kCatchUpLimitNs;
         event.Tick = stalled ? std::max(event.Tick + 1, (now - event.StartNs) / event.PeriodNs + 1) : event.Tick + 1;
         PushHeap({event.StartNs + event.Tick * event.PeriodNs, event.Sequence, entry.Id});
     }
@@ -197,12 +197,12 @@ void TPeriodicScheduler::DispatchDue() {
 int64_t TPeriodicScheduler::NextDeadlineNs() {
     std::lock_guard lock(FLock);
     while (!FHeap.empty() && !LiveEvent(FHeap.front().Id, FHeap.front().Sequence)) PopHeap();
-    return FHeap.empty() ? TTimerDevice::NoDeadline : FHeap.front().DeadlineNs;
+    return FHeap.empty() ? TTimerDevice::kNoDeadline : FHeap.front().DeadlineNs;
 }
 
-std::optional<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::FindEvent(uint32_t id) {
+std::optional<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::FindEvent(uint32_t Id) {
     std::lock_guard lock(FLock);
-    auto it = FEvents.find(id);
+    auto it = FEvents.find(Id);
     if (it == FEvents.end()) return std::nullopt;
     return it->second.Info;
 }
@@ -213,14 +213,14 @@ std::vector<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::LiveEvents() {
         std::lock_guard lock(FLock);
         for (const auto& [id, event] : FEvents) bySequence.emplace_back(event.Sequence, event.Info);
     }
-    std::sort(bySequence.begin(), bySequence.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(bySequence.begin(), bySequence.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     std::vector<TEventInfo> result;
     for (const auto& entry : bySequence) result.push_back(entry.second);
     return result;
 }
 
-void* TPeriodicScheduler::ThreadMain(void* self) {
-    static_cast<TPeriodicScheduler*>(self)->Run();
+void* TPeriodicScheduler::ThreadMain(void* Self) {
+    static_cast<TPeriodicScheduler*>(Self)->Run();
     return nullptr;
 }
 
@@ -228,7 +228,7 @@ void TPeriodicScheduler::Run() {
     // Real-time scheduling where allowed; without the privilege the thread
     // simply carries on at normal priority.
     sched_param param{};
-    param.sched_priority = ServicePriority;
+    param.sched_priority = kServicePriority;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     // Waits end at the deadline, not up to 50 us later.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -258,7 +258,7 @@ void TPeriodicScheduler::Stop() {
         return;
     }
     lock.lock();
-    const bool exited = FThreadExit.wait_for(lock, StopGrace, [&] { return FThreadExited; });
+    const bool exited = FThreadExit.wait_for(lock, kStopGrace, [&] { return FThreadExited; });
     if (!exited) {
         // A callback that does not return: leave it, and release killers.
         FThreadExited = true;

@@ -20,7 +20,7 @@ std::atomic<TTimeProvider*> gInstalled{nullptr};
 
 TPeriodicScheduler& RealScheduler() {
     static TPeriodicScheduler* real = [] {
-        auto* scheduler = new TPeriodicScheduler(*new TMonotonicDevice, TPeriodicScheduler::TDispatch::ServiceThread);
+        auto* scheduler = new TPeriodicScheduler(*new TMonotonicDevice, TPeriodicScheduler::TDispatch::kServiceThread);
         std::atexit([] { RealScheduler().Stop(); });
         return scheduler;
     }();
@@ -34,26 +34,26 @@ TTimeProvider& CurrentTimeProvider() {
     return RealScheduler();
 }
 
-TTimeProvider* InstallTimeProvider(TTimeProvider* provider) {
-    return gInstalled.exchange(provider, std::memory_order_acq_rel);
+TTimeProvider* InstallTimeProvider(TTimeProvider* Provider) {
+    return gInstalled.exchange(Provider, std::memory_order_acq_rel);
 }
 
-MMRESULT timeGetDevCaps(TIMECAPS* caps, uint32_t size) {
-    return CurrentTimeProvider().GetDevCaps(caps, size);
+MMRESULT timeGetDevCaps(TIMECAPS* Caps, uint32_t Size) {
+    return CurrentTimeProvider().GetDevCaps(Caps, Size);
 }
 
-MMRESULT timeBeginPeriod(uint32_t ms) {
-    return CurrentTimeProvider().BeginPeriod(ms);
+MMRESULT timeBeginPeriod(uint32_t Ms) {
+    return CurrentTimeProvider().BeginPeriod(Ms);
 }
 
-MMRESULT timeEndPeriod(uint32_t ms) {
-    return CurrentTimeProvider().EndPeriod(ms);
+MMRESULT timeEndPeriod(uint32_t Ms) {
+    return CurrentTimeProvider().EndPeriod(Ms);
 }
 
-uint32_t timeSetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user, uint32_t kind) {
-    return CurrentTimeProvider().SetEvent(delayMs, resolutionMs, proc, user, kind);
+uint32_t timeSetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User, uint32_t Kind) {
+    return CurrentTimeProvider().SetEvent(DelayMs, ResolutionMs, Proc, User, Kind);
 }
 
-MMRESULT timeKillEvent(uint32_t id) {
-    return CurrentTimeProvider().KillEvent(id);
+MMRESULT timeKillEvent(uint32_t Id) {
+    return CurrentTimeProvider().KillEvent(Id);
 }

@@ -11,12 +11,12 @@
 // Ticks reach it on the test thread only (the fake service dispatches there).
 class TTimerHost : public TComponent {
 public:
-    explicit TTimerHost(TComponent* owner = nullptr) : TComponent(owner) {}
+    explicit TTimerHost(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
     TMMTimer* MMTimer1 = nullptr;
 
-    void TimerTick(TObject* sender) { Senders.push_back(sender); }
+    void TimerTick(TObject* Sender) { Senders.push_back(Sender); }
     std::vector<TObject*> Senders;
 };

@@ -41,33 +41,33 @@ public:
     bool Stopped = false;
 };
 
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < end) {
+bool PumpUntil(const std::function<bool()>& Done, int Ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (!Done() && std::chrono::steady_clock::now() < end) {
         Application->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return done();
+    return Done();
 }
 
 // A multimedia timer on the form at 1 ms, ticking the handler's FastTick.
-TMMTimer* AddFastTimer(TForm* form, THandler* handler) {
-    auto* fast = new TMMTimer(form);
+TMMTimer* AddFastTimer(TForm* Form, THandler* Handler) {
+    auto* fast = new TMMTimer(Form);
     fast->SetResolution(1);
     fast->SetInterval(1);
-    fast->SetOnTimer(MakeNotifyEvent<&THandler::FastTick>(handler));
+    fast->SetOnTimer(MakeNotifyEvent<&THandler::FastTick>(Handler));
     return fast;
 }
 
 struct TStopCase {
     const char* Name;
-    void (*Stop)(TMMTimer*& timer);
+    void (*Stop)(TMMTimer*& Timer);
 };
 
 TEST(TimerOnForm, StoppingFromAMessageTimerTickReturnsAndNoTickRunsAfter) {
     const TStopCase cases[] = {
-        {"Enabled written false", [](TMMTimer*& t) { t->SetEnabled(false); }},
-        {"released", [](TMMTimer*& t) { std::exchange(t, nullptr)->Free(); }},
+        {"Enabled written false", [](TMMTimer*& T) { T->SetEnabled(false); }},
+        {"released", [](TMMTimer*& T) { std::exchange(T, nullptr)->Free(); }},
     };
     for (const TStopCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -15,16 +15,16 @@
 #include "TimerHost.h"
 
 // Readable failure output for the recorded boxes.
-void PrintTo(const TRecordingMessageBox::TEntry& box, std::ostream* out) {
-    *out << '"' << box.Caption << ": " << box.Text << "\" style " << box.Style;
+void PrintTo(const TRecordingMessageBox::TEntry& Box, std::ostream* Out) {
+    *Out << '"' << Box.Caption << ": " << Box.Text << "\" style " << Box.Style;
 }
 
 namespace {
 
-constexpr uint64_t Refused = TIMERR_NOCANDO;
-const std::string DeviceRange = "fails to return the timer device capabilities,";
-const std::string BadResolution = "resolution specified in FResolution is out of range";
-const std::string NoEvent = "fails to create timer event";
+constexpr uint64_t kRefused = TIMERR_NOCANDO;
+const std::string kDeviceRange = "fails to return the timer device capabilities,";
+const std::string kBadResolution = "resolution specified in FResolution is out of range";
+const std::string kNoEvent = "fails to create timer event";
 
 // The fake service, the recording box and a host that owns the timer. The
 // fake refuses the default Interval 1000 (above its range), so scripts that
@@ -45,62 +45,62 @@ struct TScene {
 using TStep = std::function<void(TScene&)>;
 
 TStep Create() {
-    return [](TScene& s) { s.Timer = new TMMTimer(s.Host); };
+    return [](TScene& S) { S.Timer = new TMMTimer(S.Host); };
 }
 TStep Destroy() {
-    return [](TScene& s) {
-        s.Timer->Free();
-        s.Timer = nullptr;
+    return [](TScene& S) {
+        S.Timer->Free();
+        S.Timer = nullptr;
     };
 }
-TStep Enable(bool value) {
-    return [value](TScene& s) { s.Timer->SetEnabled(value); };
+TStep Enable(bool Value) {
+    return [Value](TScene& S) { S.Timer->SetEnabled(Value); };
 }
-TStep SetResolution(uint32_t value) {
-    return [value](TScene& s) { s.Timer->SetResolution(value); };
+TStep SetResolution(uint32_t Value) {
+    return [Value](TScene& S) { S.Timer->SetResolution(Value); };
 }
-TStep SetInterval(uint32_t value) {
-    return [value](TScene& s) { s.Timer->SetInterval(value); };
+TStep SetInterval(uint32_t Value) {
+    return [Value](TScene& S) { S.Timer->SetInterval(Value); };
 }
-TStep FailNext(const char* op) {
-    return [op](TScene& s) { s.Fake.FailNext(op); };
+TStep FailNext(const char* Op) {
+    return [Op](TScene& S) { S.Fake.FailNext(Op); };
 }
 TStep Bind() {
-    return [](TScene& s) { s.Timer->SetOnTimer(MakeNotifyEvent<&TTimerHost::TimerTick>(s.Host)); };
+    return [](TScene& S) { S.Timer->SetOnTimer(MakeNotifyEvent<&TTimerHost::TimerTick>(S.Host)); };
 }
 TStep Unbind() {
-    return [](TScene& s) { s.Timer->SetOnTimer({}); };
+    return [](TScene& S) { S.Timer->SetOnTimer({}); };
 }
-TStep Advance(uint32_t ms) {
-    return [ms](TScene& s) { s.Fake.AdvanceBy(ms); };
+TStep Advance(uint32_t Ms) {
+    return [Ms](TScene& S) { S.Fake.AdvanceBy(Ms); };
 }
 // One callback of a live event outside its schedule.
-TStep TickEvent(uint32_t id) {
-    return [id](TScene& s) { ASSERT_TRUE(s.Fake.Tick(id)) << "no live event " << id; };
+TStep TickEvent(uint32_t Id) {
+    return [Id](TScene& S) { ASSERT_TRUE(S.Fake.Tick(Id)) << "no live event " << Id; };
 }
 TStep FreeHost() {
-    return [](TScene& s) {
-        s.ReleasedHostSenders = s.Host->Senders;
-        s.Host->Free();
-        s.Host = nullptr;
-        s.Timer = nullptr;
+    return [](TScene& S) {
+        S.ReleasedHostSenders = S.Host->Senders;
+        S.Host->Free();
+        S.Host = nullptr;
+        S.Timer = nullptr;
     };
 }
 
-TTimeCall Caps(uint64_t result = 0) {
-    return {"timeGetDevCaps", {8, result}};
+TTimeCall Caps(uint64_t Result = 0) {
+    return {"timeGetDevCaps", {8, Result}};
 }
-TTimeCall Begin(uint64_t ms, uint64_t result = 0) {
-    return {"timeBeginPeriod", {ms, result}};
+TTimeCall Begin(uint64_t Ms, uint64_t Result = 0) {
+    return {"timeBeginPeriod", {Ms, Result}};
 }
-TTimeCall End(uint64_t ms, uint64_t result = 0) {
-    return {"timeEndPeriod", {ms, result}};
+TTimeCall End(uint64_t Ms, uint64_t Result = 0) {
+    return {"timeEndPeriod", {Ms, Result}};
 }
-TTimeCall SetEvent(uint64_t delay, uint64_t resolution, uint64_t id) {
-    return {"timeSetEvent", {delay, resolution, TIME_PERIODIC, id}};
+TTimeCall SetEvent(uint64_t Delay, uint64_t Resolution, uint64_t Id) {
+    return {"timeSetEvent", {Delay, Resolution, TIME_PERIODIC, Id}};
 }
-TTimeCall Kill(uint64_t id, uint64_t result = 0) {
-    return {"timeKillEvent", {id, result}};
+TTimeCall Kill(uint64_t Id, uint64_t Result = 0) {
+    return {"timeKillEvent", {Id, Result}};
 }
 
 struct TState {
@@ -119,62 +119,62 @@ struct TCase {
     size_t Ticks = 0;                     // OnTimer calls, each with Sender nullptr
 };
 
-const std::vector<TCase> Cases = {
+const std::vector<TCase> kCases = {
     {.Name = "CreateThenDestroy",
      .Script = {Create(), Destroy()},
-     .Calls = {Caps(), Begin(5), Kill(0, Refused), End(5)}},
+     .Calls = {Caps(), Begin(5), Kill(0, kRefused), End(5)}},
     {.Name = "CreatedOffWithDefaults",
      .Script = {Create()},
      .Calls = {Caps(), Begin(5)},
      .Final = TState{false, 5, 1000, 0}},
     {.Name = "DeviceCapsFailureReported",
      .Script = {FailNext("timeGetDevCaps"), Create()},
-     .Calls = {Caps(Refused), Begin(5)},
-     .Boxes = {DeviceRange},
+     .Calls = {Caps(kRefused), Begin(5)},
+     .Boxes = {kDeviceRange},
      .Final = TState{false, 5, 1000, 0}},
     {.Name = "DeviceCapsFailureMakesEveryResolutionZero",
      .Script = {FailNext("timeGetDevCaps"), Create(), SetResolution(50), SetResolution(0), Destroy()},
-     .Calls = {Caps(Refused), Begin(5), End(5), Begin(0, Refused), End(0, Refused), Begin(0, Refused), Kill(0, Refused),
-               End(0, Refused)},
-     .Boxes = {DeviceRange, BadResolution, BadResolution, BadResolution, BadResolution}},
+     .Calls = {Caps(kRefused), Begin(5), End(5), Begin(0, kRefused), End(0, kRefused), Begin(0, kRefused),
+               Kill(0, kRefused), End(0, kRefused)},
+     .Boxes = {kDeviceRange, kBadResolution, kBadResolution, kBadResolution, kBadResolution}},
     {.Name = "BeginFailsAtCreationNextEndUsesRefusedValue",
      .Script = {FailNext("timeBeginPeriod"), Create(), SetResolution(20)},
-     .Calls = {Caps(), Begin(5, Refused), End(5, Refused), Begin(20)},
-     .Boxes = {BadResolution, BadResolution},
+     .Calls = {Caps(), Begin(5, kRefused), End(5, kRefused), Begin(20)},
+     .Boxes = {kBadResolution, kBadResolution},
      .Final = TState{false, 20, 1000, 0}},
     {.Name = "BeginFailsInWriteKeepsRefusedValue",
      .Script = {Create(), FailNext("timeBeginPeriod"), SetResolution(20)},
-     .Calls = {Caps(), Begin(5), End(5), Begin(20, Refused)},
-     .Boxes = {BadResolution},
+     .Calls = {Caps(), Begin(5), End(5), Begin(20, kRefused)},
+     .Boxes = {kBadResolution},
      .Final = TState{false, 20, 1000, 0}},
     {.Name = "BeginFailsInWriteNextEndUsesRefusedValue",
      .Script = {Create(), FailNext("timeBeginPeriod"), SetResolution(20), SetResolution(30)},
-     .Calls = {Caps(), Begin(5), End(5), Begin(20, Refused), End(20, Refused), Begin(30)},
-     .Boxes = {BadResolution, BadResolution},
+     .Calls = {Caps(), Begin(5), End(5), Begin(20, kRefused), End(20, kRefused), Begin(30)},
+     .Boxes = {kBadResolution, kBadResolution},
      .Final = TState{false, 30, 1000, 0}},
     {.Name = "EndFailsInWriteGoesOn",
      .Script = {Create(), FailNext("timeEndPeriod"), SetResolution(10)},
-     .Calls = {Caps(), Begin(5), End(5, Refused), Begin(10)},
-     .Boxes = {BadResolution},
+     .Calls = {Caps(), Begin(5), End(5, kRefused), Begin(10)},
+     .Boxes = {kBadResolution},
      .Final = TState{false, 10, 1000, 0}},
     {.Name = "EndFailsAtDestructionGoesOn",
      .Script = {Create(), SetInterval(10), Enable(true), FailNext("timeEndPeriod"), Destroy()},
-     .Calls = {Caps(), Begin(5), SetEvent(10, 5, 1), Kill(1), End(5, Refused)},
-     .Boxes = {BadResolution}},
+     .Calls = {Caps(), Begin(5), SetEvent(10, 5, 1), Kill(1), End(5, kRefused)},
+     .Boxes = {kBadResolution}},
     {.Name = "SetEventFailsEnabledWithoutEvent",
      .Script = {Create(), FailNext("timeSetEvent"), Enable(true)},
      .Calls = {Caps(), Begin(5), SetEvent(1000, 5, 0)},
-     .Boxes = {NoEvent},
+     .Boxes = {kNoEvent},
      .Final = TState{true, 5, 1000, 0}},
     {.Name = "SetEventFailureThenTrueTriesAgain",
      .Script = {Create(), SetInterval(10), FailNext("timeSetEvent"), Enable(true), Enable(true)},
      .Calls = {Caps(), Begin(5), SetEvent(10, 5, 0), SetEvent(10, 5, 1)},
-     .Boxes = {NoEvent},
+     .Boxes = {kNoEvent},
      .Final = TState{true, 5, 10, 1}},
     {.Name = "SetEventFailureThenFalseKillsZero",
      .Script = {Create(), FailNext("timeSetEvent"), Enable(true), Enable(false)},
-     .Calls = {Caps(), Begin(5), SetEvent(1000, 5, 0), Kill(0, Refused)},
-     .Boxes = {NoEvent},
+     .Calls = {Caps(), Begin(5), SetEvent(1000, 5, 0), Kill(0, kRefused)},
+     .Boxes = {kNoEvent},
      .Final = TState{false, 5, 1000, 0}},
     {.Name = "ResolutionZeroClampsToMin",
      .Script = {Create(), SetResolution(0)},
@@ -198,7 +198,7 @@ const std::vector<TCase> Cases = {
      .Final = TState{true, 5, 10, 1}},
     {.Name = "EnabledFalseWhileOffKillsZero",
      .Script = {Create(), Enable(false)},
-     .Calls = {Caps(), Begin(5), Kill(0, Refused)},
+     .Calls = {Caps(), Begin(5), Kill(0, kRefused)},
      .Final = TState{false, 5, 1000, 0}},
     {.Name = "EnabledFalseKillsRunningEvent",
      .Script = {Create(), SetInterval(10), Enable(true), Enable(false)},
@@ -235,13 +235,13 @@ const std::vector<TCase> Cases = {
      .Ticks = 1},
 };
 
-void PrintTo(const TCase& c, std::ostream* out) {
-    *out << c.Name;
+void PrintTo(const TCase& C, std::ostream* Out) {
+    *Out << C.Name;
 }
 
-class TimerScript : public testing::TestWithParam<TCase> {};
+class TimerScriptTest : public testing::TestWithParam<TCase> {};
 
-TEST_P(TimerScript, MakesExactlyTheseCallsAndReports) {
+TEST_P(TimerScriptTest, MakesExactlyTheseCallsAndReports) {
     const TCase& c = GetParam();
     TScene s;
     for (const TStep& step : c.Script) {
@@ -273,7 +273,7 @@ TEST_P(TimerScript, MakesExactlyTheseCallsAndReports) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fake, TimerScript, testing::ValuesIn(Cases),
+INSTANTIATE_TEST_SUITE_P(Fake, TimerScriptTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace {
 
 struct THostDeleter {
-    void operator()(TTimerHost* host) const { host->Free(); }
+    void operator()(TTimerHost* Host) const { Host->Free(); }
 };
 using THostPtr = std::unique_ptr<TTimerHost, THostDeleter>;
 

@@ -22,8 +22,8 @@ namespace {
 // the test to have seen enough.
 class TTickProbe : public TObject {
 public:
-    void OnTick(TObject* sender) {
-        if (sender != nullptr) FSenderSeen = true;
+    void OnTick(TObject* Sender) {
+        if (Sender != nullptr) FSenderSeen = true;
         if (std::this_thread::get_id() == FTestThread) FOnTestThread = true;
         Inside = true;
         Entries.fetch_add(1);
@@ -33,11 +33,11 @@ public:
         FChanged.notify_all();
     }
 
-    // Waits until `done` holds; false after a generous limit.
+    // Waits until `Done` holds; false after a generous limit.
     template <class Pred>
-    bool WaitFor(Pred done) {
+    bool WaitFor(Pred Done) {
         std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, 10s, [&] { return done(); });
+        return FChanged.wait_for(lock, 10s, [&] { return Done(); });
     }
 
     bool SenderSeen() const { return FSenderSeen; }
@@ -56,11 +56,11 @@ private:
     std::condition_variable FChanged;
 };
 
-TMMTimer* StartTimer(TTickProbe& probe, uint32_t interval) {
+TMMTimer* StartTimer(TTickProbe& Probe, uint32_t Interval) {
     auto* timer = new TMMTimer(nullptr);
     timer->SetResolution(1);
-    timer->SetInterval(interval);
-    timer->SetOnTimer(MakeNotifyEvent<&TTickProbe::OnTick>(&probe));
+    timer->SetInterval(Interval);
+    timer->SetOnTimer(MakeNotifyEvent<&TTickProbe::OnTick>(&Probe));
     timer->SetEnabled(true);
     return timer;
 }

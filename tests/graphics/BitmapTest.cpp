@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A scratch folder per test, removed afterwards.
-class BitmapFile : public ::testing::Test {
+class BitmapFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FDir = fs::temp_directory_path() / ("graphics_tests_" + std::to_string(::getpid()) + "_" +
@@ -32,9 +32,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(FDir); }
 
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const fs::path path = FDir / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string Write(const std::string& Name, const std::vector<uint8_t>& Bytes) {
+        const fs::path path = FDir / Name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
         return path.string();
     }
 
@@ -42,16 +42,16 @@ protected:
         return BuildBmp(TBmpLayout{.Width = 1, .Height = 1, .Pixels = {0, 0, 0xFF, 0}});
     }
 
-    // Loads `path` into a 2 x 2 white bitmap, expects failure with a message containing `expected`,
+    // Loads `Path` into a 2 x 2 white bitmap, expects failure with a message containing `Expected`,
     // and checks the bitmap was left as it was.
-    static void ExpectLoadFails(const std::string& path, const std::string& expected) {
+    static void ExpectLoadFails(const std::string& Path, const std::string& Expected) {
         TBitmap bitmap;
         bitmap.SetSize(2, 2);
         try {
-            bitmap.LoadFromFile(path);
-            ADD_FAILURE() << "loaded " << path;
+            bitmap.LoadFromFile(Path);
+            ADD_FAILURE() << "loaded " << Path;
         } catch (const EInvalidGraphic& e) {
-            EXPECT_NE(e.Message().find(expected), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find(Expected), std::string::npos) << e.Message();
         }
         EXPECT_EQ(bitmap.Width(), 2);
         EXPECT_EQ(bitmap.Height(), 2);
@@ -79,14 +79,14 @@ TEST(Bitmap, StartsEmptyAndSetSizeFillsOpaqueWhite) {
     EXPECT_THROW(bitmap.SetSize(16385, 1), EInvalidGraphic);
 }
 
-TEST_F(BitmapFile, LoadsPixelsOntoItsCanvas) {
+TEST_F(BitmapFileTest, LoadsPixelsOntoItsCanvas) {
     TBitmap bitmap;
     bitmap.LoadFromFile(Write("red.bmp", RedPixelFile()));
     ASSERT_EQ(bitmap.Width(), 1);
     EXPECT_EQ(bitmap.Canvas()->ScanLine(0)[0], 0xFFFF0000u);
 }
 
-TEST_F(BitmapFile, ZeroLengthFileIsAnEmptyPicture) {
+TEST_F(BitmapFileTest, ZeroLengthFileIsAnEmptyPicture) {
     TBitmap bitmap;
     bitmap.SetSize(2, 2);
     bitmap.LoadFromFile(Write("empty.bmp", {}));
@@ -95,7 +95,7 @@ TEST_F(BitmapFile, ZeroLengthFileIsAnEmptyPicture) {
     EXPECT_EQ(bitmap.Canvas()->Width(), 0);
 }
 
-TEST_F(BitmapFile, FailuresNameTheFileAndLeaveTheBitmapAsItWas) {
+TEST_F(BitmapFileTest, FailuresNameTheFileAndLeaveTheBitmapAsItWas) {
     const std::string missing = (FDir / "BG.bmp").string();
     ExpectLoadFails(missing, "Cannot open file \"" + missing + "\": No such file or directory");
     const std::string png = Write("x.bmp", {0x89, 'P', 'N', 'G', 0, 0, 0, 0});
@@ -110,12 +110,12 @@ TEST_F(BitmapFile, FailuresNameTheFileAndLeaveTheBitmapAsItWas) {
     ExpectLoadFails(truncated, "\"" + truncated + "\": corrupt or truncated bitmap (pixel data truncated");
 }
 
-TEST_F(BitmapFile, ARelativeNameThatCannotBeOpenedNamesTheFolderItWasLookedUpIn) {
+TEST_F(BitmapFileTest, ARelativeNameThatCannotBeOpenedNamesTheFolderItWasLookedUpIn) {
     TScopedCurrentDir inDir(FDir);
     ExpectLoadFails("BG.bmp", "Cannot open file \"BG.bmp\" in " + FDir.string() + ": No such file or directory");
 }
 
-TEST_F(BitmapFile, NonRegularFilesAreRefusedWithoutBlocking) {
+TEST_F(BitmapFileTest, NonRegularFilesAreRefusedWithoutBlocking) {
     // Opening a FIFO for reading would wait for a writer that never comes.
     const std::string fifo = (FDir / "fifo.bmp").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -124,14 +124,14 @@ TEST_F(BitmapFile, NonRegularFilesAreRefusedWithoutBlocking) {
     ExpectLoadFails("/dev/zero", "Cannot open file \"/dev/zero\": not a regular file");
 }
 
-TEST_F(BitmapFile, FileLargerThanAnyAcceptedPictureIsRefusedUnread) {
+TEST_F(BitmapFileTest, FileLargerThanAnyAcceptedPictureIsRefusedUnread) {
     // A sparse file: its size is what counts, none of it is read.
     const std::string path = Write("huge.bmp", RedPixelFile());
     fs::resize_file(path, kMaxBmpFileBytes + 1);
     ExpectLoadFails(path, "file of " + std::to_string(kMaxBmpFileBytes + 1) + " bytes is larger than any bitmap");
 }
 
-TEST_F(BitmapFile, WidestAcceptedPictureAtViewHeightLoads) {
+TEST_F(BitmapFileTest, WidestAcceptedPictureAtViewHeightLoads) {
     std::vector<uint8_t> row(16384 * 3, 0x80);
     TBmpLayout layout{.Width = 16384, .Height = 356};
     for (int y = 0; y < 356; ++y) layout.Pixels.insert(layout.Pixels.end(), row.begin(), row.end());
@@ -141,7 +141,7 @@ TEST_F(BitmapFile, WidestAcceptedPictureAtViewHeightLoads) {
     EXPECT_EQ(bitmap.Canvas()->ScanLine(355)[16383], 0xFF808080u);
 }
 
-TEST_F(BitmapFile, ExclusivelyLockedFileCannotBeOpened) {
+TEST_F(BitmapFileTest, ExclusivelyLockedFileCannotBeOpened) {
     const std::string path = Write("locked.bmp", RedPixelFile());
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -156,7 +156,7 @@ TEST_F(BitmapFile, ExclusivelyLockedFileCannotBeOpened) {
     ::close(fd);
 }
 
-TEST_F(BitmapFile, ReadingHoldsASharedLockThatKeepsWritersOut) {
+TEST_F(BitmapFileTest, ReadingHoldsASharedLockThatKeepsWritersOut) {
     const std::string path = Write("shared.bmp", RedPixelFile());
     int exclusive = -1, shared = -1, lockedAfter = -1;
     const TBmpImage image = ReadBmpFile(path, [&] {

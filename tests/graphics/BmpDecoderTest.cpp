@@ -9,8 +9,8 @@
 
 namespace {
 
-TBmpImage Decode(const std::vector<uint8_t>& file) {
-    return DecodeBmp(file.data(), file.size());
+TBmpImage Decode(const std::vector<uint8_t>& File) {
+    return DecodeBmp(File.data(), File.size());
 }
 
 TEST(BmpDecoder, BottomUpAndTopDownRowsLandTopRowFirst) {
@@ -109,9 +109,9 @@ struct TRefusal {
     EBmpError::TKind Kind;
 };
 
-std::vector<uint8_t> With(TBmpLayout layout, void (*change)(TBmpLayout&)) {
-    change(layout);
-    return BuildBmp(layout);
+std::vector<uint8_t> With(TBmpLayout Layout, void (*Change)(TBmpLayout&)) {
+    Change(Layout);
+    return BuildBmp(Layout);
 }
 
 std::vector<TRefusal> Refusals() {
@@ -128,93 +128,93 @@ std::vector<TRefusal> Refusals() {
     std::vector<uint8_t> badOffset = BuildBmp(ok);
     Put(badOffset, 10, 100000, 4);
     return {
-        {"no signature", {'B', 'A', 0, 0}, EBmpError::TKind::NotBitmap},
-        {"empty input", {}, EBmpError::TKind::NotBitmap},
-        {"ends inside info header", truncatedHeader, EBmpError::TKind::Corrupt},
-        {"pixel data offset beyond the file", badOffset, EBmpError::TKind::Corrupt},
+        {"no signature", {'B', 'A', 0, 0}, EBmpError::TKind::kNotBitmap},
+        {"empty input", {}, EBmpError::TKind::kNotBitmap},
+        {"ends inside info header", truncatedHeader, EBmpError::TKind::kCorrupt},
+        {"pixel data offset beyond the file", badOffset, EBmpError::TKind::kCorrupt},
         {"header size 66",
          With(ok,
-              [](TBmpLayout& s) {
-                  s.HeaderSize = 66;
-                  s.Pixels.resize(40);
+              [](TBmpLayout& S) {
+                  S.HeaderSize = 66;
+                  S.Pixels.resize(40);
               }),
-         EBmpError::TKind::Unsupported},
-        {"zero width", With(ok, [](TBmpLayout& s) { s.Width = 0; }), EBmpError::TKind::Corrupt},
-        {"negative width", With(ok, [](TBmpLayout& s) { s.Width = -1; }), EBmpError::TKind::Corrupt},
-        {"zero height", With(ok, [](TBmpLayout& s) { s.Height = 0; }), EBmpError::TKind::Corrupt},
-        {"height INT32_MIN", With(ok, [](TBmpLayout& s) { s.Height = INT32_MIN; }), EBmpError::TKind::Unsupported},
-        {"wider than the cap", With(ok, [](TBmpLayout& s) { s.Width = 16385; }), EBmpError::TKind::Unsupported},
+         EBmpError::TKind::kUnsupported},
+        {"zero width", With(ok, [](TBmpLayout& S) { S.Width = 0; }), EBmpError::TKind::kCorrupt},
+        {"negative width", With(ok, [](TBmpLayout& S) { S.Width = -1; }), EBmpError::TKind::kCorrupt},
+        {"zero height", With(ok, [](TBmpLayout& S) { S.Height = 0; }), EBmpError::TKind::kCorrupt},
+        {"height INT32_MIN", With(ok, [](TBmpLayout& S) { S.Height = INT32_MIN; }), EBmpError::TKind::kUnsupported},
+        {"wider than the cap", With(ok, [](TBmpLayout& S) { S.Width = 16385; }), EBmpError::TKind::kUnsupported},
         // A kilobyte of run-length data may declare any size: the decoded size is what is bounded.
-        {"16384 x 16384 decodes to 1 GiB", With(rle, [](TBmpLayout& s) { s.Width = s.Height = 16384; }),
-         EBmpError::TKind::Unsupported},
+        {"16384 x 16384 decodes to 1 GiB", With(rle, [](TBmpLayout& S) { S.Width = S.Height = 16384; }),
+         EBmpError::TKind::kUnsupported},
         {"one row over 256 MiB",
          With(rle,
-              [](TBmpLayout& s) {
-                  s.Width = 16384;
-                  s.Height = 4097;
+              [](TBmpLayout& S) {
+                  S.Width = 16384;
+                  S.Height = 4097;
               }),
-         EBmpError::TKind::Unsupported},
-        {"two planes", With(ok, [](TBmpLayout& s) { s.Planes = 2; }), EBmpError::TKind::Corrupt},
-        {"3 bits per pixel", With(ok, [](TBmpLayout& s) { s.BitCount = 3; }), EBmpError::TKind::Unsupported},
+         EBmpError::TKind::kUnsupported},
+        {"two planes", With(ok, [](TBmpLayout& S) { S.Planes = 2; }), EBmpError::TKind::kCorrupt},
+        {"3 bits per pixel", With(ok, [](TBmpLayout& S) { S.BitCount = 3; }), EBmpError::TKind::kUnsupported},
         {"64 bits per pixel",
          With(ok,
-              [](TBmpLayout& s) {
-                  s.BitCount = 64;
-                  s.Pixels.resize(8);
+              [](TBmpLayout& S) {
+                  S.BitCount = 64;
+                  S.Pixels.resize(8);
               }),
-         EBmpError::TKind::Unsupported},
-        {"embedded JPEG", With(ok, [](TBmpLayout& s) { s.Compression = 4; }), EBmpError::TKind::Unsupported},
+         EBmpError::TKind::kUnsupported},
+        {"embedded JPEG", With(ok, [](TBmpLayout& S) { S.Compression = 4; }), EBmpError::TKind::kUnsupported},
         {"RLE8 with 4 bits",
          With(ok,
-              [](TBmpLayout& s) {
-                  s.BitCount = 4;
-                  s.Compression = 1;
+              [](TBmpLayout& S) {
+                  S.BitCount = 4;
+                  S.Compression = 1;
               }),
-         EBmpError::TKind::Corrupt},
-        {"pixel data truncated", With(ok, [](TBmpLayout& s) { s.Height = 2; }), EBmpError::TKind::Corrupt},
+         EBmpError::TKind::kCorrupt},
+        {"pixel data truncated", With(ok, [](TBmpLayout& S) { S.Height = 2; }), EBmpError::TKind::kCorrupt},
         {"mask with gaps",
          With(ok,
-              [](TBmpLayout& s) {
-                  s.BitCount = 32;
-                  s.Compression = 3;
-                  s.Masks = {0x0F0F, 0, 0};
+              [](TBmpLayout& S) {
+                  S.BitCount = 32;
+                  S.Compression = 3;
+                  S.Masks = {0x0F0F, 0, 0};
               }),
-         EBmpError::TKind::Corrupt},
+         EBmpError::TKind::kCorrupt},
         {"overlapping masks",
          With(ok,
-              [](TBmpLayout& s) {
-                  s.BitCount = 32;
-                  s.Compression = 3;
-                  s.Masks = {0xFF, 0xFF0, 0};
+              [](TBmpLayout& S) {
+                  S.BitCount = 32;
+                  S.Compression = 3;
+                  S.Masks = {0xFF, 0xFF0, 0};
               }),
-         EBmpError::TKind::Corrupt},
+         EBmpError::TKind::kCorrupt},
         {"16-bit mask wider than the pixel",
          With(ok,
-              [](TBmpLayout& s) {
-                  s.BitCount = 16;
-                  s.Compression = 3;
-                  s.Masks = {0x1F0000, 0, 0};
+              [](TBmpLayout& S) {
+                  S.BitCount = 16;
+                  S.Compression = 3;
+                  S.Masks = {0x1F0000, 0, 0};
               }),
-         EBmpError::TKind::Corrupt},
+         EBmpError::TKind::kCorrupt},
         {"RLE run past the row",
          With(rle,
-              [](TBmpLayout& s) {
-                  s.Pixels = {3, 0, 0, 1};
+              [](TBmpLayout& S) {
+                  S.Pixels = {3, 0, 0, 1};
               }),
-         EBmpError::TKind::Corrupt},
-        {"RLE absolute run past the row", With(rle, [](TBmpLayout& s) { s.Pixels = {0, 3, 0, 0, 0, 0, 0, 1}; }),
-         EBmpError::TKind::Corrupt},
-        {"RLE pixels after the last row", With(rle, [](TBmpLayout& s) { s.Pixels = {0, 0, 1, 0, 0, 1}; }),
-         EBmpError::TKind::Corrupt},
-        {"RLE delta outside the picture", With(rle, [](TBmpLayout& s) { s.Pixels = {0, 2, 5, 0, 0, 1}; }),
-         EBmpError::TKind::Corrupt},
+         EBmpError::TKind::kCorrupt},
+        {"RLE absolute run past the row", With(rle, [](TBmpLayout& S) { S.Pixels = {0, 3, 0, 0, 0, 0, 0, 1}; }),
+         EBmpError::TKind::kCorrupt},
+        {"RLE pixels after the last row", With(rle, [](TBmpLayout& S) { S.Pixels = {0, 0, 1, 0, 0, 1}; }),
+         EBmpError::TKind::kCorrupt},
+        {"RLE delta outside the picture", With(rle, [](TBmpLayout& S) { S.Pixels = {0, 2, 5, 0, 0, 1}; }),
+         EBmpError::TKind::kCorrupt},
         {"RLE without end of picture",
          With(rle,
-              [](TBmpLayout& s) {
-                  s.Pixels = {2, 0};
+              [](TBmpLayout& S) {
+                  S.Pixels = {2, 0};
               }),
-         EBmpError::TKind::Corrupt},
-        {"RLE stored top-down", With(rle, [](TBmpLayout& s) { s.Height = -1; }), EBmpError::TKind::Corrupt},
+         EBmpError::TKind::kCorrupt},
+        {"RLE stored top-down", With(rle, [](TBmpLayout& S) { S.Height = -1; }), EBmpError::TKind::kCorrupt},
     };
 }
 

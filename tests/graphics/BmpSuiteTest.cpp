@@ -25,12 +25,12 @@ struct TSuiteEntry {
     std::vector<std::string> Refs;  // acceptable reference pictures in html/
 };
 
-std::vector<TSuiteEntry> Entries(const std::string& folder) {
+std::vector<TSuiteEntry> Entries(const std::string& Folder) {
     std::vector<TSuiteEntry> entries;
     std::ifstream table(kSuite / "refs.tsv");
     std::string line;
     while (std::getline(table, line)) {
-        if (line.empty() || line[0] == '#' || line.rfind(folder + "/", 0) != 0) continue;
+        if (line.empty() || line[0] == '#' || line.rfind(Folder + "/", 0) != 0) continue;
         std::istringstream fields(line);
         std::string file, version, refs;
         std::getline(fields, file, '\t');
@@ -49,17 +49,17 @@ std::vector<TSuiteEntry> Entries(const std::string& folder) {
 // pictures matches whatever its colour, since its colour is never seen. Where the reference has no
 // alpha channel its alpha is 0xFF, so a decoded alpha below 0xFF is a mismatch.
 // Returns "" when they match, else where they first differ.
-std::string Difference(const TBmpImage& ours, const QImage& loaded, int tolerance) {
-    if (loaded.isNull()) return "reference unreadable";
-    if (loaded.width() != ours.Width || loaded.height() != ours.Height) return "size differs";
-    const QImage ref = loaded.convertToFormat(loaded.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int y = 0; y < ours.Height; ++y) {
+std::string Difference(const TBmpImage& Ours, const QImage& Loaded, int Tolerance) {
+    if (Loaded.isNull()) return "reference unreadable";
+    if (Loaded.width() != Ours.Width || Loaded.height() != Ours.Height) return "size differs";
+    const QImage ref = Loaded.convertToFormat(Loaded.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < Ours.Height; ++y) {
         const auto* refRow = reinterpret_cast<const uint32_t*>(ref.constScanLine(y));
-        for (int x = 0; x < ours.Width; ++x) {
-            const uint32_t a = ours.Pixels[size_t(y) * ours.Width + x], b = refRow[x];
+        for (int x = 0; x < Ours.Width; ++x) {
+            const uint32_t a = Ours.Pixels[size_t(y) * Ours.Width + x], b = refRow[x];
             if ((a >> 24) == 0 && (b >> 24) == 0) continue;
             for (int shift = 0; shift < 32; shift += 8)
-                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) {
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > Tolerance) {
                     std::ostringstream at;
                     at << std::hex << "at " << std::dec << x << "," << y << std::hex << " ours " << a << " reference "
                        << b;
@@ -70,40 +70,40 @@ std::string Difference(const TBmpImage& ours, const QImage& loaded, int toleranc
     return "";
 }
 
-::testing::AssertionResult MatchesAReference(const TBmpImage& image, const TSuiteEntry& entry) {
+::testing::AssertionResult MatchesAReference(const TBmpImage& Image, const TSuiteEntry& Entry) {
     std::string differences;
-    for (const std::string& ref : entry.Refs) {
+    for (const std::string& ref : Entry.Refs) {
         // The JPEG reference is lossy. The 11-bit channels of rgb32-111110 were quantised from the
         // same source as the 8-bit reference, so narrowing them back may land one step away.
-        const int tolerance = ref.ends_with(".jpg") ? 8 : entry.File == "q/rgb32-111110.bmp" ? 1 : 0;
+        const int tolerance = ref.ends_with(".jpg") ? 8 : Entry.File == "q/rgb32-111110.bmp" ? 1 : 0;
         const std::string difference =
-            Difference(image, QImage(QString::fromStdString((kSuite / "html" / ref).string())), tolerance);
+            Difference(Image, QImage(QString::fromStdString((kSuite / "html" / ref).string())), tolerance);
         if (difference.empty()) return ::testing::AssertionSuccess();
         differences += " " + ref + ": " + difference + ";";
     }
-    return ::testing::AssertionFailure() << entry.File << " differs from" << differences;
+    return ::testing::AssertionFailure() << Entry.File << " differs from" << differences;
 }
 
-// Decodes a corpus file, or returns the refusal message in `error`.
-std::optional<TBmpImage> Load(const TSuiteEntry& entry, std::string& error) {
-    const std::string path = (kSuite / entry.File).string();
+// Decodes a corpus file, or returns the refusal message in `Error`.
+std::optional<TBmpImage> Load(const TSuiteEntry& Entry, std::string& Error) {
+    const std::string path = (kSuite / Entry.File).string();
     try {
         return ReadBmpFile(path);
     } catch (const EInvalidGraphic& e) {
-        error = e.Message();
-        EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << "message names the file: " << error;
+        Error = e.Message();
+        EXPECT_NE(Error.find("\"" + path + "\""), std::string::npos) << "message names the file: " << Error;
         return std::nullopt;
     }
 }
 
-class BmpSuite : public ::testing::Test {
+class BmpSuiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::is_directory(kSuite)) GTEST_SKIP() << "BMP corpus not found at " << kSuite;
     }
 };
 
-TEST_F(BmpSuite, EveryGoodFileMatchesItsReference) {
+TEST_F(BmpSuiteTest, EveryGoodFileMatchesItsReference) {
     const std::vector<TSuiteEntry> entries = Entries("g");
     EXPECT_EQ(entries.size(), 27u);
     for (const TSuiteEntry& entry : entries) {
@@ -114,7 +114,7 @@ TEST_F(BmpSuite, EveryGoodFileMatchesItsReference) {
     }
 }
 
-TEST_F(BmpSuite, QuestionableFilesDecodeCorrectlyOrAreRefused) {
+TEST_F(BmpSuiteTest, QuestionableFilesDecodeCorrectlyOrAreRefused) {
     const std::set<std::string> expectedRefusals = {"q/pal1huffmsb.bmp", "q/rgb24jpeg.bmp",  "q/rgb24png.bmp",
                                                     "q/rgb24prof.bmp",   "q/rgb24prof2.bmp", "q/rgba64.bmp"};
     std::set<std::string> refused;
@@ -142,7 +142,7 @@ TEST_F(BmpSuite, QuestionableFilesDecodeCorrectlyOrAreRefused) {
     EXPECT_EQ(refused, expectedRefusals);
 }
 
-TEST_F(BmpSuite, BadFilesAreRefusedOrDecodedWhole) {
+TEST_F(BmpSuiteTest, BadFilesAreRefusedOrDecodedWhole) {
     const std::vector<TSuiteEntry> entries = Entries("b");
     EXPECT_EQ(entries.size(), 20u);
     for (const TSuiteEntry& entry : entries) {
@@ -160,7 +160,7 @@ TEST_F(BmpSuite, BadFilesAreRefusedOrDecodedWhole) {
     }
 }
 
-TEST_F(BmpSuite, BitmapArrayIsNotABitmapFile) {
+TEST_F(BmpSuiteTest, BitmapArrayIsNotABitmapFile) {
     std::string error;
     EXPECT_FALSE(Load({"x/ba-bm.bmp", {}}, error));
     EXPECT_NE(error.find("is not a bitmap file"), std::string::npos) << error;

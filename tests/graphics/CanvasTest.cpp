@@ -12,16 +12,16 @@ namespace {
 // A canvas over its own pixels that records what it was told had changed.
 class TTestCanvas : public TCanvas {
 public:
-    TTestCanvas(int width, int height, uint32_t fill) : FPixels(size_t(width) * height, fill) {
-        SetSurface(FPixels.data(), width, height, width);
+    TTestCanvas(int AWidth, int AHeight, uint32_t Fill) : FPixels(size_t(AWidth) * AHeight, Fill) {
+        SetSurface(FPixels.data(), AWidth, AHeight, AWidth);
     }
     std::vector<uint32_t> FPixels;
     std::optional<TRect> FChanged;
 
 protected:
-    void Changed(const TRect& area) override {
+    void Changed(const TRect& Area) override {
         EXPECT_FALSE(FChanged) << "one draw, one notification";
-        FChanged = area;
+        FChanged = Area;
     }
 };
 
@@ -131,7 +131,7 @@ TEST(CanvasCopyRect, RespectsStrideOfBothSurfaces) {
     // Surfaces narrower than their rows: pixels beyond Width() must stay untouched.
     class TStrided : public TCanvas {
     public:
-        explicit TStrided(uint32_t fill) : FPixels(6 * 2, fill) { SetSurface(FPixels.data(), 3, 2, 6); }
+        explicit TStrided(uint32_t Fill) : FPixels(6 * 2, Fill) { SetSurface(FPixels.data(), 3, 2, 6); }
         std::vector<uint32_t> FPixels;
     };
     TStrided source(7), dest(0);

@@ -14,15 +14,15 @@ namespace {
 
 class TOwnCanvas : public TCanvas {
 public:
-    TOwnCanvas(int width, int height, bool defers) : FWidth(width), FHeight(height) {
-        SetDefersCopies(defers);
+    TOwnCanvas(int AWidth, int AHeight, bool Defers) : FWidth(AWidth), FHeight(AHeight) {
+        SetDefersCopies(Defers);
         Replace(0);
     }
     ~TOwnCanvas() override { SetSurface(nullptr, 0, 0, 0); }
-    // New pixels, all `fill`, the way an owner reloads a picture.
-    void Replace(uint32_t fill) {
+    // New pixels, all `Fill`, the way an owner reloads a picture.
+    void Replace(uint32_t Fill) {
         SetSurface(nullptr, 0, 0, 0);
-        FPixels.assign(size_t(FWidth) * FHeight, fill);
+        FPixels.assign(size_t(FWidth) * FHeight, Fill);
         SetSurface(FPixels.data(), FWidth, FHeight, FWidth);
     }
     using TCanvas::DeferredCopy;
@@ -30,16 +30,16 @@ public:
     std::vector<uint32_t> FPixels;
 
 protected:
-    void Changed(const TRect& area) override { FChanges.push_back(area); }
+    void Changed(const TRect& Area) override { FChanges.push_back(Area); }
 
 private:
     int FWidth, FHeight;
 };
 
-std::vector<uint32_t> Read(const TCanvas& canvas) {
+std::vector<uint32_t> Read(const TCanvas& Canvas) {
     std::vector<uint32_t> out;
-    for (int y = 0; y < canvas.Height(); ++y)
-        out.insert(out.end(), canvas.ScanLine(y), canvas.ScanLine(y) + canvas.Width());
+    for (int y = 0; y < Canvas.Height(); ++y)
+        out.insert(out.end(), Canvas.ScanLine(y), Canvas.ScanLine(y) + Canvas.Width());
     return out;
 }
 
@@ -60,11 +60,11 @@ TEST(CanvasDeferredCopy, IsRecordedThenMadeWhenRead) {
 // Two worlds run the same random steps on three pictures and two views; the
 // views defer their copies in one world only. Every read must agree.
 struct TWorld {
-    explicit TWorld(bool defers) {
+    explicit TWorld(bool Defers) {
         for (int i = 0; i < 3; ++i) Pictures.push_back(std::make_unique<TOwnCanvas>(6, 5, false));
-        for (int i = 0; i < 2; ++i) Views.push_back(std::make_unique<TOwnCanvas>(5, 4, defers));
+        for (int i = 0; i < 2; ++i) Views.push_back(std::make_unique<TOwnCanvas>(5, 4, Defers));
     }
-    TOwnCanvas& Canvas(int i) { return i < 3 ? *Pictures[i] : *Views[i - 3]; }
+    TOwnCanvas& Canvas(int I) { return I < 3 ? *Pictures[I] : *Views[I - 3]; }
     std::vector<std::unique_ptr<TOwnCanvas>> Pictures, Views;
 };
 
@@ -72,7 +72,7 @@ TEST(CanvasDeferredCopy, ReadsAndNotifiesAsCopiesMadeAtOnce) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
-        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        auto pick = [&](int N) { return int(random() % unsigned(N)); };
         auto rect = [&] {
             const int x = pick(9) - 2, y = pick(8) - 2;
             return Rect(x, y, x + pick(6), y + pick(5));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Aborts the test binary when it is still inside the watchdog's scope after
-// `limit`: around a test that waits for real ticks, or around a whole run
+// `Limit`: around a test that waits for real ticks, or around a whole run
 // whose event loop may hang. Leaving the scope earlier stops it.
 #include <chrono>
 #include <condition_variable>
@@ -12,11 +12,11 @@
 
 class TWatchdog {
 public:
-    explicit TWatchdog(std::chrono::seconds limit = std::chrono::seconds(30))
-        : FThread([this, limit] {
+    explicit TWatchdog(std::chrono::seconds Limit = std::chrono::seconds(30))
+        : FThread([this, Limit] {
               std::unique_lock lock(FLock);
-              if (!FDone.wait_for(lock, limit, [this] { return FCancelled; })) {
-                  std::fprintf(stderr, "watchdog: test hung for %lld s\n", static_cast<long long>(limit.count()));
+              if (!FDone.wait_for(lock, Limit, [this] { return FCancelled; })) {
+                  std::fprintf(stderr, "watchdog: test hung for %lld s\n", static_cast<long long>(Limit.count()));
                   std::abort();
               }
           }) {}

@@ -24,9 +24,9 @@ void ExitAtThirdTick(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
     if (++gTicks == 3) std::exit(7);
 }
 
-void RunThenExit(LPTIMECALLBACK proc) {
+void RunThenExit(LPTIMECALLBACK Proc) {
     static TWatchdog watchdog;  // outlives the exit handlers' work below
-    for (int i = 0; i < 10; ++i) timeSetEvent(1 + i, 1, proc, 0, TIME_PERIODIC);
+    for (int i = 0; i < 10; ++i) timeSetEvent(1 + i, 1, Proc, 0, TIME_PERIODIC);
     while (gTicks < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::exit(7);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int64_t NsPerMs = 1000000;
+constexpr int64_t kNsPerMs = 1000000;
 
 // What every test's callbacks write to: which event ticked, and when.
 struct TTrace {
@@ -30,11 +30,11 @@ struct TTraced {
     uint32_t Started = 0;
 };
 
-void Record(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t) {
-    auto* traced = reinterpret_cast<TTraced*>(user);
+void Record(uint32_t Id, uint32_t Msg, uintptr_t User, uintptr_t, uintptr_t) {
+    auto* traced = reinterpret_cast<TTraced*>(User);
     TTrace& trace = *traced->Trace;
     trace.Order += traced->Name;
-    trace.TimesMs.push_back((trace.Fake->Device().NowNs() - trace.StartNs) / NsPerMs);
+    trace.TimesMs.push_back((trace.Fake->Device().NowNs() - trace.StartNs) / kNsPerMs);
     if (traced->Kill) {
         traced->KillResult = timeKillEvent(traced->Kill);
         traced->Kill = 0;
@@ -47,26 +47,26 @@ void Record(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t) {
     }
 }
 
-class FakeDispatch : public ::testing::Test {
+class FakeDispatchTest : public ::testing::Test {
 protected:
-    uint32_t Start(TTraced& traced, uint32_t delayMs) {
-        return timeSetEvent(delayMs, 1, Record, reinterpret_cast<uintptr_t>(&traced), TIME_PERIODIC);
+    uint32_t Start(TTraced& Traced, uint32_t DelayMs) {
+        return timeSetEvent(DelayMs, 1, Record, reinterpret_cast<uintptr_t>(&Traced), TIME_PERIODIC);
     }
 
-    TFakeTimeService Fake;
-    TTrace Trace{&Fake, "", {}, Fake.Device().NowNs()};
+    TFakeTimeService FFake;
+    TTrace FTrace{&FFake, "", {}, FFake.Device().NowNs()};
 };
 
-TEST_F(FakeDispatch, TicksFallOnTheStartPlusMultiplesOfThePeriod) {
-    TTraced a{&Trace, 'a'};
+TEST_F(FakeDispatchTest, TicksFallOnTheStartPlusMultiplesOfThePeriod) {
+    TTraced a{&FTrace, 'a'};
     uint32_t id = Start(a, 10);
-    Fake.AdvanceBy(9);
-    EXPECT_EQ(Trace.Order, "");
-    Fake.AdvanceBy(26);
-    EXPECT_EQ(Trace.TimesMs, (std::vector<int64_t>{10, 20, 30}));
+    FFake.AdvanceBy(9);
+    EXPECT_EQ(FTrace.Order, "");
+    FFake.AdvanceBy(26);
+    EXPECT_EQ(FTrace.TimesMs, (std::vector<int64_t>{10, 20, 30}));
     EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
-    Fake.AdvanceBy(100);
-    EXPECT_EQ(Trace.Order, "aaa") << "no tick after the kill";
+    FFake.AdvanceBy(100);
+    EXPECT_EQ(FTrace.Order, "aaa") << "no tick after the kill";
 }
 
 // A 10 ms event ticks at 10, then the machine stalls. Ticks missed by less
@@ -79,7 +79,8 @@ TEST(FakeDispatchStall, LateTicksAreCaughtUpUnlessAStallReaches100Ms) {
         std::vector<int64_t> TimesMs;  // after the stall and 25 ms more
     } cases[] = {
         {"45 ms: the four missed ticks at once, then the grid", 45, {10, 55, 55, 55, 55, 60, 70, 80}},
-        {"99 ms: deadline 20 missed by 89 ms, caught up", 99,
+        {"99 ms: deadline 20 missed by 89 ms, caught up",
+         99,
          {10, 109, 109, 109, 109, 109, 109, 109, 109, 109, 110, 120, 130}},
         {"110 ms: deadline 20 missed by 100 ms, one tick for all", 110, {10, 120, 130, 140}},
     };
@@ -98,76 +99,76 @@ TEST(FakeDispatchStall, LateTicksAreCaughtUpUnlessAStallReaches100Ms) {
     }
 }
 
-TEST_F(FakeDispatch, DueEventsRunByDeadlineThenByCreationOrder) {
-    TTraced a{&Trace, 'a'}, b{&Trace, 'b'}, c{&Trace, 'c'};
+TEST_F(FakeDispatchTest, DueEventsRunByDeadlineThenByCreationOrder) {
+    TTraced a{&FTrace, 'a'}, b{&FTrace, 'b'}, c{&FTrace, 'c'};
     Start(a, 20);
     Start(b, 10);
     Start(c, 10);
-    Fake.AdvanceBy(20);
-    EXPECT_EQ(Trace.Order, "bcabc");
+    FFake.AdvanceBy(20);
+    EXPECT_EQ(FTrace.Order, "bcabc");
 
     // All three overdue at once (now 50): every missed tick, by deadline, then
     // by creation: b and c at 30, a, b and c at 40, b and c at 50.
-    Trace.Order.clear();
-    Fake.StallFor(30);
-    Fake.FireDue();
-    EXPECT_EQ(Trace.Order, "bcabcbc");
+    FTrace.Order.clear();
+    FFake.StallFor(30);
+    FFake.FireDue();
+    EXPECT_EQ(FTrace.Order, "bcabcbc");
 }
 
-TEST_F(FakeDispatch, ACallbackMayKillItself) {
-    TTraced a{&Trace, 'a'}, b{&Trace, 'b'};
+TEST_F(FakeDispatchTest, ACallbackMayKillItself) {
+    TTraced a{&FTrace, 'a'}, b{&FTrace, 'b'};
     a.Kill = Start(a, 10);
     Start(b, 10);
-    Fake.AdvanceBy(50);
+    FFake.AdvanceBy(50);
     EXPECT_EQ(a.KillResult, TIMERR_NOERROR);
-    EXPECT_EQ(Trace.Order, "abbbbb");
-    EXPECT_EQ(Fake.LiveEvents().size(), 1u);
+    EXPECT_EQ(FTrace.Order, "abbbbb");
+    EXPECT_EQ(FFake.LiveEvents().size(), 1u);
 }
 
-TEST_F(FakeDispatch, AKillFromACallbackStopsAnEventDueInTheSameRound) {
-    TTraced a{&Trace, 'a'}, b{&Trace, 'b'};
+TEST_F(FakeDispatchTest, AKillFromACallbackStopsAnEventDueInTheSameRound) {
+    TTraced a{&FTrace, 'a'}, b{&FTrace, 'b'};
     Start(a, 10);
     a.Kill = Start(b, 10);
-    Fake.AdvanceBy(30);
+    FFake.AdvanceBy(30);
     EXPECT_EQ(a.KillResult, TIMERR_NOERROR);
-    EXPECT_EQ(Trace.Order, "aaa") << "b was due with a but killed first";
+    EXPECT_EQ(FTrace.Order, "aaa") << "b was due with a but killed first";
 }
 
-TEST_F(FakeDispatch, AnEventStartedFromACallbackRunsOnItsOwnGrid) {
-    TTraced a{&Trace, 'a'};
+TEST_F(FakeDispatchTest, AnEventStartedFromACallbackRunsOnItsOwnGrid) {
+    TTraced a{&FTrace, 'a'};
     a.StartAnother = true;
     Start(a, 7);
-    Fake.AdvanceBy(7);  // a at 7 starts n: n due at 17, 27
+    FFake.AdvanceBy(7);  // a at 7 starts n: n due at 17, 27
     EXPECT_NE(a.Started, 0u);
-    EXPECT_EQ(Trace.Order, "a");
-    Fake.AdvanceBy(20);  // to 27
-    EXPECT_EQ(Trace.Order, "aanan");
-    EXPECT_EQ(Trace.TimesMs, (std::vector<int64_t>{7, 14, 17, 21, 27}));
+    EXPECT_EQ(FTrace.Order, "a");
+    FFake.AdvanceBy(20);  // to 27
+    EXPECT_EQ(FTrace.Order, "aanan");
+    EXPECT_EQ(FTrace.TimesMs, (std::vector<int64_t>{7, 14, 17, 21, 27}));
 }
 
-TEST_F(FakeDispatch, TickCallsTheCallbackWithItsUserValue) {
-    TTraced a{&Trace, 'a'};
+TEST_F(FakeDispatchTest, TickCallsTheCallbackWithItsUserValue) {
+    TTraced a{&FTrace, 'a'};
     uint32_t id = Start(a, 50);
-    EXPECT_TRUE(Fake.Tick(id));
-    EXPECT_EQ(Trace.Order, "a");
-    EXPECT_FALSE(Fake.Tick(id + 1));
+    EXPECT_TRUE(FFake.Tick(id));
+    EXPECT_EQ(FTrace.Order, "a");
+    EXPECT_FALSE(FFake.Tick(id + 1));
     timeKillEvent(id);
-    EXPECT_FALSE(Fake.Tick(id));
+    EXPECT_FALSE(FFake.Tick(id));
 }
 
 // After the 32-bit counter wraps, a killed event's id comes back. Neither the
 // killed event's heap entry nor its tick already collected for this round may
 // run the new event twice or the killed one once more.
-TEST_F(FakeDispatch, AReusedIdNeverDoublesTheNewEventNorRevivesTheOld) {
-    TTraced keep{&Trace, 'k'}, x{&Trace, 'x'}, y{&Trace, 'y'};
+TEST_F(FakeDispatchTest, AReusedIdNeverDoublesTheNewEventNorRevivesTheOld) {
+    TTraced keep{&FTrace, 'k'}, x{&FTrace, 'x'}, y{&FTrace, 'y'};
     Start(keep, 100);
-    Fake.Scheduler().PresetLastId(0xFFFFFFFE);
+    FFake.Scheduler().PresetLastId(0xFFFFFFFE);
     const uint32_t id = Start(x, 10);
     ASSERT_EQ(timeKillEvent(id), TIMERR_NOERROR);
-    Fake.Scheduler().PresetLastId(0xFFFFFFFE);
+    FFake.Scheduler().PresetLastId(0xFFFFFFFE);
     ASSERT_EQ(Start(y, 10), id);
-    Fake.AdvanceBy(30);
-    EXPECT_EQ(Trace.Order, "yyy");
+    FFake.AdvanceBy(30);
+    EXPECT_EQ(FTrace.Order, "yyy");
 }
 
 struct TReuser {
@@ -178,8 +179,8 @@ struct TReuser {
 };
 
 // Kills the victim and starts the replacement under the victim's id.
-void KillAndReuse(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
-    auto* r = reinterpret_cast<TReuser*>(user);
+void KillAndReuse(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    auto* r = reinterpret_cast<TReuser*>(User);
     if (!r->Victim) return;
     timeKillEvent(r->Victim);
     r->Fake->Scheduler().PresetLastId(r->Victim - 1);
@@ -187,24 +188,24 @@ void KillAndReuse(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     r->Victim = 0;
 }
 
-TEST_F(FakeDispatch, AKilledEventDueInTheSameRoundStaysDeadWhenItsIdIsReused) {
-    TTraced x{&Trace, 'x'}, y{&Trace, 'y'};
-    TReuser reuser{&Fake, 0, &y};
+TEST_F(FakeDispatchTest, AKilledEventDueInTheSameRoundStaysDeadWhenItsIdIsReused) {
+    TTraced x{&FTrace, 'x'}, y{&FTrace, 'y'};
+    TReuser reuser{&FFake, 0, &y};
     timeSetEvent(10, 1, KillAndReuse, reinterpret_cast<uintptr_t>(&reuser), TIME_PERIODIC);
     const uint32_t victim = Start(x, 10);  // due with the reuser at 10, after it
     reuser.Victim = victim;
-    Fake.AdvanceBy(20);
+    FFake.AdvanceBy(20);
     ASSERT_EQ(reuser.ReplacementId, victim);
-    EXPECT_EQ(Trace.Order, "y") << "x was killed at 10; y, started then, first ticks at 20";
+    EXPECT_EQ(FTrace.Order, "y") << "x was killed at 10; y, started then, first ticks at 20";
 }
 
-TEST_F(FakeDispatch, KilledEventsDoNotPileUpInTheHeap) {
-    TTraced a{&Trace, 'a'}, b{&Trace, 'b'};
+TEST_F(FakeDispatchTest, KilledEventsDoNotPileUpInTheHeap) {
+    TTraced a{&FTrace, 'a'}, b{&FTrace, 'b'};
     Start(a, 10);
     for (int i = 0; i < 100000; ++i) timeKillEvent(Start(b, 100));
-    EXPECT_LE(Fake.Scheduler().HeapEntries(), 100u);
-    Fake.AdvanceBy(30);
-    EXPECT_EQ(Trace.Order, "aaa");
+    EXPECT_LE(FFake.Scheduler().HeapEntries(), 100u);
+    FFake.AdvanceBy(30);
+    EXPECT_EQ(FTrace.Order, "aaa");
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 
 template <class TPredicate>
-void WaitFor(TPredicate done) {
-    while (!done()) std::this_thread::sleep_for(1ms);
+void WaitFor(TPredicate Done) {
+    while (!Done()) std::this_thread::sleep_for(1ms);
 }
 
 struct TTickLog {
@@ -29,10 +29,10 @@ struct TTickLog {
     uint32_t Id = 0;
 };
 
-void LogTick(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t) {
-    auto* log = reinterpret_cast<TTickLog*>(user);
+void LogTick(uint32_t Id, uint32_t Msg, uintptr_t User, uintptr_t, uintptr_t) {
+    auto* log = reinterpret_cast<TTickLog*>(User);
     std::lock_guard lock(log->Lock);
-    if (id != log->Id || msg != 0) ++log->BadArguments;
+    if (Id != log->Id || Msg != 0) ++log->BadArguments;
     log->Times.push_back(std::chrono::steady_clock::now());
     log->Threads.push_back(std::this_thread::get_id());
 }
@@ -64,8 +64,8 @@ struct TSlowTick {
     std::atomic<int> Finished{0};
 };
 
-void SlowTick(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
-    auto* slow = reinterpret_cast<TSlowTick*>(user);
+void SlowTick(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    auto* slow = reinterpret_cast<TSlowTick*>(User);
     slow->Inside = true;
     std::this_thread::sleep_for(50ms);
     slow->Inside = false;
@@ -92,10 +92,10 @@ struct TSelfKill {
     std::atomic<uint32_t> Victim{0};  // killed at the first tick; 0 means the event itself
 };
 
-void KillAtFirstTick(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
-    auto* self = reinterpret_cast<TSelfKill*>(user);
+void KillAtFirstTick(uint32_t Id, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    auto* self = reinterpret_cast<TSelfKill*>(User);
     if (self->Ticks++ == 0) {
-        uint32_t victim = self->Victim ? self->Victim.load() : id;
+        uint32_t victim = self->Victim ? self->Victim.load() : Id;
         self->Result = timeKillEvent(victim);
     }
 }
@@ -125,8 +125,8 @@ TEST(RealService, KillFromAnotherEventsCallbackDoesNotDeadlock) {
     EXPECT_EQ(timeKillEvent(killerId), TIMERR_NOERROR);
 }
 
-void Count(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
-    ++*reinterpret_cast<std::atomic<int>*>(user);
+void Count(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    ++*reinterpret_cast<std::atomic<int>*>(User);
 }
 
 TEST(RealService, ManyEventsAllTickAndAllAreKilledCleanly) {

@@ -52,11 +52,11 @@ private:
 // one; call it before reading such a description (idempotent, thread-safe).
 void RegisterMMTimerClass();
 
-// The callback handed to the timer service; `dwUser` carries the component.
-void MMTimerProc(uint32_t uTimerID, uint32_t uMsg, uintptr_t dwUser, uintptr_t dw1, uintptr_t dw2);
+// The callback handed to the timer service; `User` carries the component.
+void MMTimerProc(uint32_t TimerID, uint32_t Msg, uintptr_t User, uintptr_t Reserved1, uintptr_t Reserved2);
 
 // The unit's messages and the caption of its reports.
 extern std::string SDeviceRangeError;
 extern std::string SResolutionError;
 extern std::string STimerEventError;
-extern const char* const SMMTimerErrorCaption;
+extern const char* const kMMTimerErrorCaption;

@@ -18,27 +18,27 @@ public:
     };
 
     TRecordingMessageBox() {
-        previous_ = SetMessageBoxHandler([this](const std::string& text, const std::string& caption, unsigned style) {
-            std::lock_guard lock(mutex_);
-            entries_.push_back({text, caption, style});
+        FPrevious = SetMessageBoxHandler([this](const std::string& Text, const std::string& Caption, unsigned Style) {
+            std::lock_guard lock(FMutex);
+            FEntries.push_back({Text, Caption, Style});
             return IDOK;
         });
     }
-    ~TRecordingMessageBox() { SetMessageBoxHandler(previous_); }
+    ~TRecordingMessageBox() { SetMessageBoxHandler(FPrevious); }
     TRecordingMessageBox(const TRecordingMessageBox&) = delete;
     TRecordingMessageBox& operator=(const TRecordingMessageBox&) = delete;
 
     std::vector<TEntry> Entries() const {
-        std::lock_guard lock(mutex_);
-        return entries_;
+        std::lock_guard lock(FMutex);
+        return FEntries;
     }
     void Clear() {
-        std::lock_guard lock(mutex_);
-        entries_.clear();
+        std::lock_guard lock(FMutex);
+        FEntries.clear();
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<TEntry> entries_;
-    TMessageBoxHandler previous_;
+    mutable std::mutex FMutex;
+    std::vector<TEntry> FEntries;
+    TMessageBoxHandler FPrevious;
 };

@@ -27,24 +27,24 @@
 
 class TFakeTimeService final : public TTimeProvider {
 public:
-    explicit TFakeTimeService(TIMECAPS range = {1, 100});
+    explicit TFakeTimeService(TIMECAPS Range = {1, 100});
     ~TFakeTimeService() override;
     TFakeTimeService(const TFakeTimeService&) = delete;
     TFakeTimeService& operator=(const TFakeTimeService&) = delete;
 
-    MMRESULT GetDevCaps(TIMECAPS* caps, uint32_t size) override;
-    MMRESULT BeginPeriod(uint32_t ms) override;
-    MMRESULT EndPeriod(uint32_t ms) override;
-    uint32_t SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
-                      uint32_t kind) override;
-    MMRESULT KillEvent(uint32_t id) override;
+    MMRESULT GetDevCaps(TIMECAPS* Caps, uint32_t Size) override;
+    MMRESULT BeginPeriod(uint32_t Ms) override;
+    MMRESULT EndPeriod(uint32_t Ms) override;
+    uint32_t SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
+                      uint32_t Kind) override;
+    MMRESULT KillEvent(uint32_t Id) override;
 
     // Failing on demand, by function name ("timeSetEvent", ...; any other name
     // throws std::invalid_argument). A failing call does nothing, is logged
-    // with its result and returns `result` (timeSetEvent always returns 0).
-    void FailNext(std::string_view op, MMRESULT result = TIMERR_NOCANDO);
-    void FailAlways(std::string_view op, MMRESULT result = TIMERR_NOCANDO);
-    void StopFailing(std::string_view op);
+    // with its result and returns `Result` (timeSetEvent always returns 0).
+    void FailNext(std::string_view Op, MMRESULT Result = TIMERR_NOCANDO);
+    void FailAlways(std::string_view Op, MMRESULT Result = TIMERR_NOCANDO);
+    void StopFailing(std::string_view Op);
 
     // Every call made through the five functions, in order.
     std::vector<TTimeCall> Calls() const;
@@ -52,20 +52,20 @@ public:
     std::string CallsText() const;
     void ClearCalls();
 
-    // Moves the clock forward by `ms`, stopping at each deadline on the way to
+    // Moves the clock forward by `Ms`, stopping at each deadline on the way to
     // run the due callbacks, as a punctual service thread would.
-    void AdvanceBy(uint32_t ms);
+    void AdvanceBy(uint32_t Ms);
     // Moves the clock without dispatching, as if the machine stalled; a
     // following FireDue() sees the overrun.
-    void StallFor(uint32_t ms);
+    void StallFor(uint32_t Ms);
     // Runs the callbacks due now, on this thread.
     void FireDue();
     // Calls the callback of a live event once with its user value, outside
     // the schedule. Returns false for an unknown id.
-    bool Tick(uint32_t id);
+    bool Tick(uint32_t Id);
 
     std::vector<TPeriodicScheduler::TEventInfo> LiveEvents() { return FScheduler.LiveEvents(); }
-    uint32_t PeriodRequests(uint32_t ms) { return FScheduler.PeriodRequests(ms); }
+    uint32_t PeriodRequests(uint32_t Ms) { return FScheduler.PeriodRequests(Ms); }
     TFakeTimerDevice& Device() { return FDevice; }
     TPeriodicScheduler& Scheduler() { return FScheduler; }
 
@@ -74,12 +74,12 @@ private:
         MMRESULT Result;
         bool Always;
     };
-    // Takes a pending failure of `op`, if any.
-    bool TakeFailure(const char* op, MMRESULT& result);
-    void Log(const char* op, std::vector<uint64_t> values);
-    // Runs `call` unless `op` is set to fail, and logs `args` with the result.
-    template <class Call>
-    MMRESULT Forward(const char* op, std::vector<uint64_t> args, Call call);
+    // Takes a pending failure of `Op`, if any.
+    bool TakeFailure(const char* Op, MMRESULT& Result);
+    void Log(const char* Op, std::vector<uint64_t> Values);
+    // Runs `Call` unless `Op` is set to fail, and logs `Args` with the result.
+    template <class TCall>
+    MMRESULT Forward(const char* Op, std::vector<uint64_t> Args, TCall Call);
 
     TFakeTimerDevice FDevice;
     TPeriodicScheduler FScheduler;

@@ -8,14 +8,14 @@
 
 class TFakeTimerDevice final : public TTimerDevice {
 public:
-    explicit TFakeTimerDevice(TIMECAPS range = {1, 100}) : FRange(range) {}
+    explicit TFakeTimerDevice(TIMECAPS ARange = {1, 100}) : FRange(ARange) {}
 
     TIMECAPS Range() const override { return FRange; }
     int64_t NowNs() override { return FNowNs.load(); }
-    void WaitUntil(int64_t deadlineNs) override {}
+    void WaitUntil(int64_t DeadlineNs) override {}
     void Wake() override { ++FWakes; }
 
-    void SetNowNs(int64_t ns) { FNowNs.store(ns); }
+    void SetNowNs(int64_t Ns) { FNowNs.store(Ns); }
     int Wakes() const { return FWakes.load(); }
 
 private:

@@ -9,6 +9,6 @@ std::string TTimeCall::ToString() const {
     return text;
 }
 
-std::ostream& operator<<(std::ostream& out, const TTimeCall& call) {
-    return out << call.ToString();
+std::ostream& operator<<(std::ostream& Out, const TTimeCall& Call) {
+    return Out << Call.ToString();
 }

@@ -24,4 +24,4 @@ struct TTimeCall {
     std::string ToString() const;
 };
 
-std::ostream& operator<<(std::ostream& out, const TTimeCall& call);
+std::ostream& operator<<(std::ostream& Out, const TTimeCall& Call);

@@ -25,10 +25,10 @@ public:
 
     // Resizes to width x height (negative counts as 0); every pixel becomes opaque white.
     // Throws EInvalidGraphic beyond the size cap of 16384 x 16384.
-    void SetSize(int width, int height);
-    // Replaces the picture by the BMP file at `path`. On failure throws EInvalidGraphic and leaves
+    void SetSize(int AWidth, int AHeight);
+    // Replaces the picture by the BMP file at `Path`. On failure throws EInvalidGraphic and leaves
     // the bitmap as it was.
-    void LoadFromFile(const std::string& path);
+    void LoadFromFile(const std::string& Path);
 
 private:
     void Detach();

@@ -8,17 +8,17 @@
 class TBmpChannel {
 public:
     TBmpChannel() = default;
-    explicit TBmpChannel(uint32_t mask)
-        : FMask(mask), FShift(mask ? std::countr_zero(mask) : 0), FMax(mask ? uint64_t{mask} >> FShift : 0) {}
+    explicit TBmpChannel(uint32_t AMask)
+        : FMask(AMask), FShift(AMask ? std::countr_zero(AMask) : 0), FMax(AMask ? uint64_t{AMask} >> FShift : 0) {}
 
     bool Present() const { return FMask != 0; }
     // A mask is usable when its bits are one contiguous run.
     bool Contiguous() const { return ((FMax + 1) & FMax) == 0; }
     uint32_t Mask() const { return FMask; }
 
-    uint32_t Widen(uint32_t pixel) const {
+    uint32_t Widen(uint32_t Pixel) const {
         if (FMax == 0) return 0;
-        const uint64_t value = (pixel & FMask) >> FShift;
+        const uint64_t value = (Pixel & FMask) >> FShift;
         return static_cast<uint32_t>((value * 255 + FMax / 2) / FMax);
     }
 

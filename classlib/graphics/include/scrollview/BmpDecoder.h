@@ -18,4 +18,4 @@ struct TBmpImage {
 // Every pixel of the result is defined: pixels the file leaves unwritten (run-length skips, early
 // end) are opaque black, as are palette indices beyond the file's palette.
 // Throws EBmpError saying why a file is refused. Never reads outside [data, data + size).
-TBmpImage DecodeBmp(const uint8_t* data, size_t size);
+TBmpImage DecodeBmp(const uint8_t* Data, size_t Size);

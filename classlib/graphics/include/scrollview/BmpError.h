@@ -7,11 +7,11 @@
 class EBmpError : public std::runtime_error {
 public:
     enum class TKind {
-        NotBitmap,    // does not begin with "BM"
-        Unsupported,  // a valid variant this decoder does not read
-        Corrupt,      // inconsistent or truncated
+        kNotBitmap,    // does not begin with "BM"
+        kUnsupported,  // a valid variant this decoder does not read
+        kCorrupt,      // inconsistent or truncated
     };
-    EBmpError(TKind kind, const std::string& reason) : std::runtime_error(reason), FKind(kind) {}
+    EBmpError(TKind AKind, const std::string& AReason) : std::runtime_error(AReason), FKind(AKind) {}
     TKind Kind() const { return FKind; }
     std::string Reason() const { return what(); }
 

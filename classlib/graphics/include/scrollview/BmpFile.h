@@ -5,11 +5,11 @@
 
 #include <scrollview/BmpDecoder.h>
 
-// Reads and decodes the BMP file at `path`. The file is opened read-only and held under a shared
+// Reads and decodes the BMP file at `Path`. The file is opened read-only and held under a shared
 // advisory lock (flock LOCK_SH) while it is read, so a writer holding an exclusive lock makes the
 // load fail and no cooperating writer can take one meanwhile. A zero-length file is an empty
 // picture (0 x 0). Throws EInvalidGraphic with a message naming the file and the fault.
-TBmpImage ReadBmpFile(const std::string& path);
-// The same, calling `whileLocked` after the lock is taken and before the file is read (a seam for
+TBmpImage ReadBmpFile(const std::string& Path);
+// The same, calling `WhileLocked` after the lock is taken and before the file is read (a seam for
 // checking the lock from outside).
-TBmpImage ReadBmpFile(const std::string& path, const std::function<void()>& whileLocked);
+TBmpImage ReadBmpFile(const std::string& Path, const std::function<void()>& WhileLocked);

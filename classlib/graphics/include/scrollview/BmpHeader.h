@@ -5,7 +5,7 @@
 #include <vector>
 
 // How the pixel data of a BMP file is laid out.
-enum class TBmpEncoding { Indexed, Rgb24, Bitfields, Rle4, Rle8, Rle24 };
+enum class TBmpEncoding { kIndexed, kRgb24, kBitfields, kRle4, kRle8, kRle24 };
 
 // Everything the pixel decoders need from the headers, already checked against the file:
 // dimensions within the size cap, a palette of 256 entries for indexed data (entries missing from
@@ -15,7 +15,7 @@ struct TBmpHeader {
     int Height = 0;
     bool TopDown = false;
     int BitCount = 0;
-    TBmpEncoding Encoding = TBmpEncoding::Indexed;
+    TBmpEncoding Encoding = TBmpEncoding::kIndexed;
     uint32_t Masks[4] = {};         // red, green, blue, alpha; alpha is 0 unless the file has an alpha channel
     std::vector<uint32_t> Palette;  // 0xFFRRGGBB
     size_t DataOffset = 0;
@@ -31,4 +31,4 @@ inline constexpr uint64_t kMaxBmpFileBytes = kMaxBmpDecodedBytes + (uint64_t{1} 
 
 // Reads and checks the file header, the info header, the bit-field masks and the palette.
 // Throws EBmpError.
-TBmpHeader ParseBmpHeader(const uint8_t* data, size_t size);
+TBmpHeader ParseBmpHeader(const uint8_t* Data, size_t Size);

@@ -6,8 +6,8 @@
 #include <scrollview/BmpHeader.h>
 
 // Throws EBmpError unless the file holds all the rows the header promises.
-void CheckBmpRowData(const TBmpHeader& header, size_t size);
+void CheckBmpRowData(const TBmpHeader& Header, size_t Size);
 
-// Decodes uncompressed pixel data (indexed, 24-bit, bit fields) into `pixels`, Width x Height,
+// Decodes uncompressed pixel data (indexed, 24-bit, bit fields) into `Pixels`, Width x Height,
 // top-down. Throws EBmpError when the file holds fewer rows than the header promises.
-void DecodeBmpRows(const TBmpHeader& header, const uint8_t* data, size_t size, uint32_t* pixels);
+void DecodeBmpRows(const TBmpHeader& Header, const uint8_t* Data, size_t Size, uint32_t* Pixels);

@@ -24,15 +24,15 @@ public:
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
-    uint32_t* ScanLine(int y);
-    const uint32_t* ScanLine(int y) const;
+    uint32_t* ScanLine(int Y);
+    const uint32_t* ScanLine(int Y) const;
     ptrdiff_t Stride() const { return FStride; }
 
-    // Copies the `source` rectangle of `canvas` onto the `dest` rectangle of this canvas, pixels as
+    // Copies the `Source` rectangle of `Canvas` onto the `Dest` rectangle of this canvas, pixels as
     // they are. Stretches (nearest neighbour) only when the sizes differ. Destination pixels whose
-    // source lies outside `canvas` are left as they are; `dest` is clipped to this surface. An empty
+    // source lies outside `Canvas` are left as they are; `Dest` is clipped to this surface. An empty
     // rectangle or a null canvas copies nothing. Copying within one canvas is allowed.
-    void CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source);
+    void CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source);
 
     // A copy recorded instead of made: the pixels of Dest are Dest.Height() rows of Dest.Width()
     // pixels starting at Pixels, Stride pixels apart, in the source canvas.
@@ -47,11 +47,11 @@ protected:
     // Points the canvas at new pixels. Call it before the old pixels go (an owner that holds the
     // pixels in a derived class points it at nothing in its destructor): copies deferred from this
     // canvas are made first. A copy this canvas deferred is dropped (the surface it was for is gone).
-    void SetSurface(uint32_t* pixels, int width, int height, ptrdiff_t stride);
-    // Called after a draw changed `area` (clipped to the surface, never empty).
-    virtual void Changed(const TRect& area) {}
+    void SetSurface(uint32_t* Pixels, int AWidth, int AHeight, ptrdiff_t AStride);
+    // Called after a draw changed `Area` (clipped to the surface, never empty).
+    virtual void Changed(const TRect& Area) {}
 
-    void SetDefersCopies(bool value);
+    void SetDefersCopies(bool Value);
     // The copy recorded and not yet made, or nullptr.
     const TDeferredCopy* DeferredCopy() const { return FDeferred.Source ? &FDeferred : nullptr; }
     // Forgets the recorded copy once its owner has shown it.
@@ -59,9 +59,9 @@ protected:
 
 private:
     struct TClippedCopy;
-    void CopySameSize(const TRect& dest, TCanvas& source, const TRect& sourceRect);
-    void CopyStretched(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
-    bool Defer(const TClippedCopy& copy, TCanvas& source);
+    void CopySameSize(const TRect& Dest, TCanvas& Source, const TRect& SourceRect);
+    void CopyStretched(const TRect& Dest, const TCanvas& Source, const TRect& SourceRect);
+    bool Defer(const TClippedCopy& Copy, TCanvas& Source);
     // Makes the recorded copy for real.
     void MakeDeferredCopy() const;
     // Before this canvas's pixels change: the canvas that deferred a copy from them makes it.

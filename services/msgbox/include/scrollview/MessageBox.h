@@ -10,18 +10,18 @@ constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_ICONERROR = 0x10;
 constexpr int IDOK = 1;
 
-// Shows a modal box owned by no window (`owner` is accepted and ignored)
+// Shows a modal box owned by no window (`Owner` is accepted and ignored)
 // through the installed handler and returns what it returns: IDOK once the
 // user has dismissed the box. With no handler installed it writes
 // "caption: text" as one line to stderr and returns IDOK. Callable from any
 // thread; the handler decides where the box runs.
-int MessageBoxA(void* owner, const char* text, const char* caption, unsigned style);
+int MessageBoxA(void* Owner, const char* Text, const char* Caption, unsigned Style);
 
 // Installs what MessageBoxA does (a UI's box, a test's recorder); an empty
 // handler restores the stderr line. Returns the handler it replaced.
-using TMessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned style)>;
-TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
+using TMessageBoxHandler = std::function<int(const std::string& Text, const std::string& Caption, unsigned Style)>;
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler);
 
 // The stderr line MessageBoxA writes with no handler; a handler that cannot
 // show its box (its UI has gone) falls back to it. Returns IDOK.
-int WriteMessageBoxToStderr(const std::string& text, const std::string& caption);
+int WriteMessageBoxToStderr(const std::string& Text, const std::string& Caption);

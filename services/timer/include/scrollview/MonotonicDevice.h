@@ -13,7 +13,7 @@ class TMonotonicDevice final : public TTimerDevice {
 public:
     TIMECAPS Range() const override { return {1, 1000000}; }
     int64_t NowNs() override;
-    void WaitUntil(int64_t deadlineNs) override;
+    void WaitUntil(int64_t DeadlineNs) override;
     void Wake() override;
 
 private:

@@ -29,9 +29,9 @@
 
 class TPeriodicScheduler final : public TTimeProvider {
 public:
-    // ServiceThread: a thread of its own, started with the first event, waits
-    // on the device and dispatches. Manual: whoever calls DispatchDue() does.
-    enum class TDispatch { ServiceThread, Manual };
+    // kServiceThread: a thread of its own, started with the first event, waits
+    // on the device and dispatches. kManual: whoever calls DispatchDue() does.
+    enum class TDispatch { kServiceThread, kManual };
 
     struct TEventInfo {
         uint32_t Id;
@@ -41,36 +41,36 @@ public:
         uintptr_t User;
     };
 
-    TPeriodicScheduler(TTimerDevice& device, TDispatch dispatch);
+    TPeriodicScheduler(TTimerDevice& Device, TDispatch Dispatch);
     // Stops the service thread; the device must outlive the scheduler.
     ~TPeriodicScheduler() override;
     TPeriodicScheduler(const TPeriodicScheduler&) = delete;
     TPeriodicScheduler& operator=(const TPeriodicScheduler&) = delete;
 
-    MMRESULT GetDevCaps(TIMECAPS* caps, uint32_t size) override;
-    MMRESULT BeginPeriod(uint32_t ms) override;
-    MMRESULT EndPeriod(uint32_t ms) override;
-    uint32_t SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
-                      uint32_t kind) override;
-    MMRESULT KillEvent(uint32_t id) override;
+    MMRESULT GetDevCaps(TIMECAPS* Caps, uint32_t Size) override;
+    MMRESULT BeginPeriod(uint32_t Ms) override;
+    MMRESULT EndPeriod(uint32_t Ms) override;
+    uint32_t SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
+                      uint32_t Kind) override;
+    MMRESULT KillEvent(uint32_t Id) override;
 
     // Runs, on the calling thread, one callback for every event due at the
     // device's current time, in (deadline, sequence) order. Only one thread may
     // dispatch at a time.
     void DispatchDue();
-    // The earliest deadline of a live event, or TTimerDevice::NoDeadline.
+    // The earliest deadline of a live event, or TTimerDevice::kNoDeadline.
     int64_t NextDeadlineNs();
     // A live event, or nothing for an unknown or killed id.
-    std::optional<TEventInfo> FindEvent(uint32_t id);
+    std::optional<TEventInfo> FindEvent(uint32_t Id);
     // All live events in order of creation.
     std::vector<TEventInfo> LiveEvents();
-    // How many requests for `ms` are outstanding.
-    uint32_t PeriodRequests(uint32_t ms);
+    // How many requests for `Ms` are outstanding.
+    uint32_t PeriodRequests(uint32_t Ms);
     // Entries in the deadline heap, those of killed events included; kept
     // proportional to the live events.
     size_t HeapEntries();
     // Sets the id counter, so a test can make it wrap.
-    void PresetLastId(uint32_t id);
+    void PresetLastId(uint32_t Id);
 
     // Stops and joins the service thread; afterwards SetEvent returns 0.
     // Called from the service thread itself (exit from a callback) it only
@@ -98,15 +98,15 @@ private:
         uintptr_t User;
     };
 
-    static void* ThreadMain(void* self);
+    static void* ThreadMain(void* Self);
     void Run();
-    bool InRange(uint32_t ms) const;
+    bool InRange(uint32_t Ms) const;
     uint32_t NextId();
-    void PushHeap(const THeapEntry& entry);
+    void PushHeap(const THeapEntry& Entry);
     THeapEntry PopHeap();
     // Whether a heap entry or due tick belongs to a live event: ids can be
     // reused after the counter wraps, sequences never are.
-    TEvent* LiveEvent(uint32_t id, uint64_t sequence);
+    TEvent* LiveEvent(uint32_t Id, uint64_t Sequence);
     // Drops the entries of killed events once they outnumber the live ones.
     void DropDeadEntries();
     bool IsDispatchThread() const;

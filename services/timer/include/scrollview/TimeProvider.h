@@ -9,20 +9,20 @@ class TTimeProvider {
 public:
     virtual ~TTimeProvider() = default;
 
-    virtual MMRESULT GetDevCaps(TIMECAPS* caps, uint32_t size) = 0;
-    virtual MMRESULT BeginPeriod(uint32_t ms) = 0;
-    virtual MMRESULT EndPeriod(uint32_t ms) = 0;
-    virtual uint32_t SetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user,
-                              uint32_t kind) = 0;
-    virtual MMRESULT KillEvent(uint32_t id) = 0;
+    virtual MMRESULT GetDevCaps(TIMECAPS* Caps, uint32_t Size) = 0;
+    virtual MMRESULT BeginPeriod(uint32_t Ms) = 0;
+    virtual MMRESULT EndPeriod(uint32_t Ms) = 0;
+    virtual uint32_t SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
+                              uint32_t Kind) = 0;
+    virtual MMRESULT KillEvent(uint32_t Id) = 0;
 };
 
 // The provider the five functions call: the installed one, or else the real
 // scheduler (created on the first call, thread-safe).
 TTimeProvider& CurrentTimeProvider();
 
-// Makes `provider` the one the five functions call and returns the previous
+// Makes `Provider` the one the five functions call and returns the previous
 // installed one (null when it was the real scheduler). Passing null restores
 // the real scheduler. The caller keeps ownership; events started on one
 // provider are unknown to the others.
-TTimeProvider* InstallTimeProvider(TTimeProvider* provider);
+TTimeProvider* InstallTimeProvider(TTimeProvider* Provider);

@@ -20,50 +20,50 @@ struct TIMECAPS {
 };
 static_assert(sizeof(TIMECAPS) == 8);
 
-// Called on the service thread. `user` is the value given to timeSetEvent;
+// Called on the service thread. `User` is the value given to timeSetEvent;
 // it is pointer-sized so it can carry an object's address.
-using LPTIMECALLBACK = void (*)(uint32_t timerId, uint32_t msg, uintptr_t user, uintptr_t reserved1,
-                                uintptr_t reserved2);
+using LPTIMECALLBACK = void (*)(uint32_t TimerId, uint32_t Msg, uintptr_t User, uintptr_t Reserved1,
+                                uintptr_t Reserved2);
 
 // All delays, periods and resolutions are whole milliseconds. The device's
 // range is what timeGetDevCaps reports (1 to 1,000,000 ms on the real device).
 
-// Fills caps->wPeriodMin and caps->wPeriodMax with the device's range.
-// `size` must be sizeof(TIMECAPS) (8). Returns TIMERR_NOERROR, or
+// Fills Caps->wPeriodMin and Caps->wPeriodMax with the device's range.
+// `Size` must be sizeof(TIMECAPS) (8). Returns TIMERR_NOERROR, or
 // MMSYSERR_INVALPARAM for a null record or a wrong size.
-MMRESULT timeGetDevCaps(TIMECAPS* caps, uint32_t size);
+MMRESULT timeGetDevCaps(TIMECAPS* Caps, uint32_t Size);
 
-// Requests a timer resolution of `ms`. Requests are counted per value, so each
+// Requests a timer resolution of `Ms`. Requests are counted per value, so each
 // begin needs one end with the same value. Returns TIMERR_NOERROR, or
-// TIMERR_NOCANDO when `ms` lies outside the device's range. The service always
+// TIMERR_NOCANDO when `Ms` lies outside the device's range. The service always
 // aims at exact deadlines, so a request does not change how events are timed.
-MMRESULT timeBeginPeriod(uint32_t ms);
+MMRESULT timeBeginPeriod(uint32_t Ms);
 
 // Ends one request made by timeBeginPeriod with the same value. Returns
 // TIMERR_NOERROR, or TIMERR_NOCANDO for a value outside the range or one with
 // no outstanding request.
-MMRESULT timeEndPeriod(uint32_t ms);
+MMRESULT timeEndPeriod(uint32_t Ms);
 
-// Starts a periodic event: `proc` is called on the service thread every
-// `delayMs`, the k-th call due at start + k * delayMs on the monotonic clock
+// Starts a periodic event: `Proc` is called on the service thread every
+// `DelayMs`, the k-th call due at start + k * delayMs on the monotonic clock
 // (no drift: a late tick does not shift the next one). Every tick due is
 // delivered: after a stall shorter than 100 ms the late ticks come one after
 // another until the event is back on its grid; after a longer one (a
 // suspended machine) the event gets one tick for all the missed deadlines and
 // goes on at its next grid point.
-// `resolutionMs` is accepted as given, any value: the service always aims at
-// the exact deadline. `user` is passed back to every call of `proc`.
+// `ResolutionMs` is accepted as given, any value: the service always aims at
+// the exact deadline. `User` is passed back to every call of `Proc`.
 // Returns the event's identifier, never 0 and never that of another live
 // event (a 32-bit counter that skips 0 and, once it wraps, any id still
 // live; a killed event's id may then come back), or 0 when
-// `delayMs` lies outside the device's range, `proc` is null, `kind` is not
+// `DelayMs` lies outside the device's range, `Proc` is null, `Kind` is not
 // TIME_PERIODIC or the process is exiting. Callbacks may call any function
 // of this API, including timeKillEvent on their own event.
-uint32_t timeSetEvent(uint32_t delayMs, uint32_t resolutionMs, LPTIMECALLBACK proc, uintptr_t user, uint32_t kind);
+uint32_t timeSetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User, uint32_t Kind);
 
 // Ends an event. Returns TIMERR_NOERROR for a live event, or TIMERR_NOCANDO for
 // an unknown, already killed or zero id. When it returns, no call of the
 // event's callback is running or will start, except when called from that
 // event's own callback: it then only marks the event dead and the running
 // callback finishes after it returns.
-MMRESULT timeKillEvent(uint32_t id);
+MMRESULT timeKillEvent(uint32_t Id);

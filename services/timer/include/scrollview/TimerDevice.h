@@ -11,7 +11,7 @@
 class TTimerDevice {
 public:
     // Passed to WaitUntil when nothing is scheduled: wait for a wake only.
-    static constexpr int64_t NoDeadline = std::numeric_limits<int64_t>::max();
+    static constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
 
     virtual ~TTimerDevice() = default;
 
@@ -21,7 +21,7 @@ public:
     virtual int64_t NowNs() = 0;
     // Blocks until NowNs() >= deadlineNs or Wake() is called. A Wake() that
     // came before the wait still ends it. Returning early is allowed.
-    virtual void WaitUntil(int64_t deadlineNs) = 0;
+    virtual void WaitUntil(int64_t DeadlineNs) = 0;
     // Ends the current or the next WaitUntil. Callable from any thread.
     virtual void Wake() = 0;
 };

@@ -9,6 +9,9 @@
 
 struct TClassInfo;
 
+// What happened to a component in its owner's list (see TComponent::Notification).
+enum TOperation { opInsert, opRemove };
+
 // Holds `lock` for the guard's life, if there is a lock at all.
 inline std::unique_lock<TSyncLock> LockIfAny(TSyncLock* lock) {
     return lock ? std::unique_lock(*lock) : std::unique_lock<TSyncLock>();
@@ -51,6 +54,13 @@ public:
     // component with the UI thread's work on it. Forms have one; by default a
     // component shares its owner's.
     virtual TSyncLock* SyncLock();
+
+    // Called on the owner when `AComponent` joins its list (opInsert, as the
+    // component is constructed) or leaves it (opRemove, as it is destroyed),
+    // so that an owner that keeps its own reference to a component can drop
+    // it. Only the TComponent part of `AComponent` exists during either call:
+    // compare the pointer, do not use the object.
+    virtual void Notification(TComponent* AComponent, TOperation Operation) {}
 
 protected:
     // The lock Free holds while the component is deleted: none by default;

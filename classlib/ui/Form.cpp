@@ -66,7 +66,7 @@ private:
     bool framed_ = false;
 };
 
-TForm::TForm(TComponent* owner) : TControl(owner), handOver_(std::make_unique<THandOver>()) {
+TForm::TForm(TComponent* owner) : TControl(owner), FHandOver(std::make_unique<THandOver>()) {
     AttachWidget(new TFormWindow(this));
     SetColor(color_);
     ApplyFont();
@@ -78,7 +78,7 @@ TForm::~TForm() {
 }
 
 TSyncLock* TForm::SyncLock() {
-    return &handOver_->Lock();
+    return &FHandOver->Lock();
 }
 
 void TForm::InitInheritedComponent(const char* description, const std::string& source) {
@@ -106,7 +106,7 @@ void TForm::BeforeDestruction() {
     // A handler raised on the form off the UI thread may still be running;
     // it finishes before any part of the form goes, its derived part first.
     // (OnDestroy has stopped what raises such handlers.)
-    std::lock_guard barrier(handOver_->Lock());
+    std::lock_guard barrier(FHandOver->Lock());
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {

@@ -42,7 +42,7 @@ class TPaintBoxWidget;
 // source when it paints, so a frame is copied once, into the window.
 class TPaintBoxCanvas : public TCanvas {
 public:
-    explicit TPaintBoxCanvas(TPaintBoxWidget* widget) : widget_(widget) { SetDefersCopies(true); }
+    explicit TPaintBoxCanvas(TPaintBoxWidget* AWidget) : FWidget(AWidget) { SetDefersCopies(true); }
     void Point(uint32_t* pixels, int width, int height) { SetSurface(pixels, width, height, width); }
     using TCanvas::DeferredCopy;
     using TCanvas::DropDeferredCopy;
@@ -51,16 +51,16 @@ protected:
     void Changed(const TRect& area) override;
 
 private:
-    TPaintBoxWidget* widget_;
+    TPaintBoxWidget* FWidget;
 };
 
 // The paint box's window: its drawing surface and canvas, and what was drawn
 // on them that the window has not shown yet.
 //
 // Threads: a handler raised off the UI thread draws on the canvas holding the
-// form's sync lock; it writes the surface's pixels, the canvas's deferred copy
-// and pending_. The UI thread touches those only under the same lock too
-// (painting, resizing, the hand-over, the release in ~TControl).
+// form's sync lock, and so writes the surface's pixels, the canvas's deferred
+// copy and pending_. The UI thread paints, resizes, applies the hand-over and
+// releases the paint box (in ~TControl) under the same lock.
 class TPaintBoxWidget : public QWidget {
 public:
     explicit TPaintBoxWidget(TPaintBox* box) : box_(box), canvas_(this) { setAttribute(Qt::WA_OpaquePaintEvent); }
@@ -148,7 +148,7 @@ private:
 };
 
 void TPaintBoxCanvas::Changed(const TRect& area) {
-    widget_->Drawn(area);
+    FWidget->Drawn(area);
 }
 
 namespace {

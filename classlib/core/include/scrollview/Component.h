@@ -55,14 +55,14 @@ public:
     // component shares its owner's.
     virtual TSyncLock* SyncLock();
 
+protected:
     // Called on the owner when `AComponent` joins its list (opInsert, as the
     // component is constructed) or leaves it (opRemove, as it is destroyed),
     // so that an owner that keeps its own reference to a component can drop
-    // it. Only the TComponent part of `AComponent` exists during either call:
-    // compare the pointer, do not use the object.
+    // it. Only the TComponent part of `AComponent` is sure to exist during
+    // either call: compare the pointer, do not use the object.
     virtual void Notification(TComponent* AComponent, TOperation Operation) {}
 
-protected:
     // The lock Free holds while the component is deleted: none by default;
     // controls, which handlers off the UI thread draw on, take their owner's.
     virtual TSyncLock* ReleaseLock() { return nullptr; }

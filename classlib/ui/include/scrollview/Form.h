@@ -64,7 +64,7 @@ public:
     // The lock and the hand-over of changes made off the UI thread, for the
     // form and every control it owns.
     TSyncLock* SyncLock() override;
-    THandOver* HandOverQueue() override { return handOver_.get(); }
+    THandOver* HandOverQueue() override { return FHandOver.get(); }
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
@@ -96,5 +96,5 @@ private:
     TNotifyEvent onCreate_;
     TNotifyEvent onDestroy_;
     // Created with the form, on the UI thread; goes after the controls.
-    std::unique_ptr<THandOver> handOver_;
+    std::unique_ptr<THandOver> FHandOver;
 };

@@ -30,11 +30,14 @@ void TComponent::AttachToOwner(TComponent* owner) {
     if (owner_ || !owner) return;
     owner_ = owner;
     owner->components_.push_back(this);
+    owner->Notification(this, opInsert);
 }
 
 void TComponent::Remove(TComponent* child) {
     auto it = std::find(components_.begin(), components_.end(), child);
-    if (it != components_.end()) components_.erase(it);
+    if (it == components_.end()) return;
+    components_.erase(it);
+    Notification(child, opRemove);
 }
 
 TComponent* TComponent::FindComponent(const std::string& name) const {

@@ -4,7 +4,10 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QObject>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +52,22 @@ void RequireReachableDisplay(const std::string& program) {
     std::exit(1);
 }
 
+// Ends the message loop when the main form's window is closed (by the user,
+// the window manager, or Close). A form's window accepts every close request.
+class TMainWindowClosed : public QObject {
+public:
+    explicit TMainWindowClosed(TApplication& AApplication) : FApplication(AApplication) {}
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::Close) FApplication.Terminate();
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    TApplication& FApplication;
+};
+
 }  // namespace
 
 TApplication* Application = new TApplication;
@@ -80,17 +99,20 @@ void TApplication::Created(TForm* form) {
     }
 }
 
-void TApplication::FormReleased(TForm* form) {
-    if (mainForm_ == form) mainForm_ = nullptr;
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && mainForm_ && AComponent == mainForm_) mainForm_ = nullptr;
 }
 
 void TApplication::Run() {
     if (mainForm_) {
+        // Dropped with the filter when Run returns, or with the window if the
+        // form goes first.
+        TMainWindowClosed closed(*this);
+        mainForm_->Widget()->installEventFilter(&closed);
         mainForm_->Show();
         QApplication::exec();
     }
     DestroyComponents();
-    mainForm_ = nullptr;
     app_.reset();
     destroyFilter_.reset();
 }

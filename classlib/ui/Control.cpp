@@ -4,14 +4,18 @@
 #include <QWidget>
 
 #include <scrollview/ClassInfo.h>
-#include <scrollview/Form.h>
+#include "internal/HandOver.h"
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
-// Runs under the owner's sync lock, taken by Free before the derived parts
-// went, so no handler raised off the UI thread sees any part of it go.
+// Runs holding the owner's sync lock, the lock of the form's hand-over: Free
+// takes it through ReleaseLock before the derived parts go, so no handler
+// raised off the UI thread sees any part of the control go, and the hand-over
+// list, which that lock guards, can drop the control here. Takes no lock
+// itself (the sync lock is not recursive). A form holds no lock here; it is
+// never queued, and its owner, the application, has no hand-over.
 TControl::~TControl() {
-    if (TForm* form = ParentForm(); form && form != this) form->ForgetHandOver(this);
+    if (THandOver* handOver = HandOverQueue()) handOver->Forget(this);
     delete widget_;
     widget_ = nullptr;
 }
@@ -46,18 +50,18 @@ void TControl::SetParent(TControl* parent) {
     if (parent) widget_->setVisible(visible_);
 }
 
+THandOver* TControl::HandOverQueue() {
+    for (TComponent* owner = Owner(); owner; owner = owner->Owner())
+        if (auto* control = dynamic_cast<TControl*>(owner)) return control->HandOverQueue();
+    return nullptr;
+}
+
 void TControl::HandOver() {
-    if (TForm* form = ParentForm()) form->QueueHandOver(this);
+    if (THandOver* handOver = HandOverQueue()) handOver->Queue(this);
 }
 
 void TControl::SetParentComponent(TComponent* parent) {
     SetParent(dynamic_cast<TControl*>(parent));
-}
-
-TForm* TControl::ParentForm() {
-    TControl* c = this;
-    while (c->parent_) c = c->parent_;
-    return dynamic_cast<TForm*>(c);
 }
 
 const TClassInfo& TControl::StaticClass() {

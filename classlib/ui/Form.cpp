@@ -7,13 +7,13 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
-#include <scrollview/Application.h>
 #include <scrollview/ClassInfo.h>
 #include <scrollview/FormReader.h>
 #include <scrollview/StandardClasses.h>
-#include "internal/UiThread.h"
+#include "internal/HandOver.h"
 
 // The form's top-level widget. The window system may repaint any part of it
 // (when shown, uncovered); drawing done on a paint box is not kept across that,
@@ -21,20 +21,12 @@
 class TFormWindow : public QWidget {
 public:
     explicit TFormWindow(TForm* form) : form_(form) { setAutoFillBackground(true); }
-    TCoalescedPost handOver;
 
 protected:
-    void closeEvent(QCloseEvent* event) override {
-        event->accept();
-        form_->Closed();
-    }
+    // Every close is accepted; the application ends its loop when its main
+    // form's window closes.
+    void closeEvent(QCloseEvent* event) override { event->accept(); }
     bool event(QEvent* event) override {
-        handOver.Received();
-        if (event->type() == kHandOverEvent) {
-            handOver.Taken();
-            form_->ApplyHandOvers();
-            return true;
-        }
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
             FitFrame();
         if (event->type() == QEvent::WinIdChange && windowHandle() && !filtering_) {
@@ -74,7 +66,7 @@ private:
     bool framed_ = false;
 };
 
-TForm::TForm(TComponent* owner) : TControl(owner) {
+TForm::TForm(TComponent* owner) : TControl(owner), FHandOver(std::make_unique<THandOver>()) {
     AttachWidget(new TFormWindow(this));
     SetColor(color_);
     ApplyFont();
@@ -83,7 +75,10 @@ TForm::TForm(TComponent* owner) : TControl(owner) {
 TForm::~TForm() {
     // Controls use the sync lock while they go, so release them while it exists.
     DestroyComponents();
-    if (Application) Application->FormReleased(this);
+}
+
+TSyncLock* TForm::SyncLock() {
+    return &FHandOver->Lock();
 }
 
 void TForm::InitInheritedComponent(const char* description, const std::string& source) {
@@ -111,7 +106,7 @@ void TForm::BeforeDestruction() {
     // A handler raised on the form off the UI thread may still be running;
     // it finishes before any part of the form goes, its derived part first.
     // (OnDestroy has stopped what raises such handlers.)
-    std::lock_guard barrier(syncLock_);
+    std::lock_guard barrier(FHandOver->Lock());
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
@@ -178,26 +173,6 @@ void TForm::Show() {
 
 void TForm::Close() {
     Widget()->close();
-}
-
-void TForm::QueueHandOver(TControl* control) {
-    if (std::find(handOvers_.begin(), handOvers_.end(), control) == handOvers_.end()) handOvers_.push_back(control);
-    static_cast<TFormWindow*>(Widget())->handOver.Post(Widget(), kHandOverEvent);
-}
-
-void TForm::ForgetHandOver(TControl* control) {
-    std::erase(handOvers_, control);
-}
-
-void TForm::ApplyHandOvers() {
-    // All the changes of a tick reach the screen together, in one repaint.
-    std::lock_guard guard(syncLock_);
-    for (TControl* control : handOvers_) control->ApplyHandOver();
-    handOvers_.clear();
-}
-
-void TForm::Closed() {
-    if (Application && Application->MainForm() == this) Application->Terminate();
 }
 
 const TClassInfo& TForm::StaticClass() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,42 @@ TEST(ComponentTest, FindComponentSearchesOwnedComponentsByName) {
     EXPECT_EQ(owner.FindComponent("Inner"), nullptr);  // not directly owned
     EXPECT_EQ(owner.FindComponent("label1"), nullptr);
     EXPECT_EQ(owner.FindComponent(""), nullptr);
+}
+
+// Logs the notifications it gets as an owner. A component is named by the
+// order it joined in: during either call only its pointer may be used.
+class TWatchingOwner : public TComponent {
+public:
+    explicit TWatchingOwner(TLog& log) : TComponent(nullptr), FLog(log) {}
+    ~TWatchingOwner() override { DestroyComponents(); }  // still itself while its components go
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        if (Operation == opInsert) FJoined.push_back(AComponent);
+        const auto it = std::find(FJoined.begin(), FJoined.end(), AComponent);
+        FLog.push_back((Operation == opInsert ? "insert " : "remove ") + std::to_string(it - FJoined.begin()));
+    }
+
+private:
+    TLog& FLog;
+    std::vector<TComponent*> FJoined;
+};
+
+TEST(ComponentTest, OwnerIsNotifiedAsEachComponentJoinsAndLeavesItsList) {
+    TLog log;
+    auto* owner = new TWatchingOwner(log);
+    new TComponent(owner);                // 0
+    auto* early = new TComponent(owner);  // 1
+    std::vector<int> seen;
+    new TLateJoiner(owner, seen);           // 2: joins once, at the end of its set-up
+    new TComponent(new TComponent(owner));  // 3, owning one that is not the owner's
+    EXPECT_EQ(log, (TLog{"insert 0", "insert 1", "insert 2", "insert 3"}));
+
+    log.clear();
+    early->Free();
+    EXPECT_EQ(log, (TLog{"remove 1"}));
+
+    log.clear();
+    owner->Free();
+    EXPECT_EQ(log, (TLog{"remove 3", "remove 2", "remove 0"}));
 }
 
 TEST(ComponentTest, SyncLockIsSharedFromTheOwner) {

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <QTimer>
+
 #include <scrollview/Application.h>
 #include <scrollview/ClassInfo.h>
 #include <scrollview/Form.h>
@@ -53,6 +55,42 @@ TEST(ApplicationTest, ReleasingTheApplicationRunsEachFormsOnDestroyBeforeItsCont
         form->SetCaption("still whole");
     }
     EXPECT_EQ(log, std::vector<std::string>{"still whole"});
+}
+
+TEST(ApplicationTest, AReleasedMainFormIsForgottenAndTheNextFormCreatedTakesItsPlace) {
+    TApplication app;
+    TForm* first = nullptr;
+    app.CreateForm(first);
+    first->Free();
+    EXPECT_EQ(app.MainForm(), nullptr);
+    TForm* second = nullptr;
+    TForm* other = nullptr;
+    app.CreateForm(second);
+    app.CreateForm(other);
+    EXPECT_EQ(app.MainForm(), second);
+    other->Free();
+    EXPECT_EQ(app.MainForm(), second) << "only the main form's release forgets it";
+}
+
+TEST(ApplicationTest, RunEndsWhenTheMainFormsWindowClosesAndNotBefore) {
+    TApplication app;
+    TForm* main = nullptr;
+    TForm* other = nullptr;
+    app.CreateForm(main);
+    app.CreateForm(other);
+    bool ranOnAfterOtherClosed = false;
+    QTimer::singleShot(0, [&] {
+        other->Show();
+        other->Close();
+        QTimer::singleShot(10, [&] {
+            ranOnAfterOtherClosed = true;
+            main->Close();
+        });
+    });
+    app.Run();  // a loop that does not end hangs here until the watchdog aborts
+    EXPECT_TRUE(ranOnAfterOtherClosed) << "closing a form that is not the main form ended the loop";
+    EXPECT_EQ(app.MainForm(), nullptr);
+    EXPECT_EQ(app.ComponentCount(), 0) << "Run releases the forms when the loop ends";
 }
 
 }  // namespace

@@ -8,14 +8,15 @@
 #include <atomic>
 
 // The class library's own event types, all chosen here.
-// A form posts this to its own window to apply its controls' changes.
+// A form's hand-over (HandOver.h) posts this to itself to apply its controls'
+// changes.
 inline const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 // A message box asked for off the UI thread, posted to the UI thread.
 inline const QEvent::Type kBoxRequestEvent = static_cast<QEvent::Type>(QEvent::User + 2);
 
 // Posts `type` to `target` unless one is already on its way. The receiver
 // calls Taken() before it reads the state it applies, so a change made after
-// that posts again. Pending events die with their widget.
+// that posts again. Pending events die with their target.
 class TCoalescedPost {
 public:
     void Post(QObject* target, QEvent::Type type) {

@@ -9,6 +9,9 @@
 
 struct TClassInfo;
 
+// What happened to a component in its owner's list (see TComponent::Notification).
+enum TOperation { opInsert, opRemove };
+
 // Holds `lock` for the guard's life, if there is a lock at all.
 inline std::unique_lock<TSyncLock> LockIfAny(TSyncLock* lock) {
     return lock ? std::unique_lock(*lock) : std::unique_lock<TSyncLock>();
@@ -53,6 +56,13 @@ public:
     virtual TSyncLock* SyncLock();
 
 protected:
+    // Called on the owner when `AComponent` joins its list (opInsert, as the
+    // component is constructed) or leaves it (opRemove, as it is destroyed),
+    // so that an owner that keeps its own reference to a component can drop
+    // it. Only the TComponent part of `AComponent` is sure to exist during
+    // either call: compare the pointer, do not use the object.
+    virtual void Notification(TComponent* AComponent, TOperation Operation) {}
+
     // The lock Free holds while the component is deleted: none by default;
     // controls, which handlers off the UI thread draw on, take their owner's.
     virtual TSyncLock* ReleaseLock() { return nullptr; }

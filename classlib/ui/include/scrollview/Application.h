@@ -36,8 +36,8 @@ public:
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
 
-    // Shows the main form and runs the message loop until the main form is
-    // closed (or Terminate is called); then releases the forms it owns.
+    // Shows the main form and runs the message loop until the main form's
+    // window is closed (or Terminate is called); then releases the forms it owns.
     void Run();
     void Terminate();
     // Handles pending events once and returns.
@@ -46,8 +46,9 @@ public:
     // The standard error box: the exception's message, captioned with the title.
     void ShowException(const Exception& e);
 
+protected:
     // A form going away stops being the main form.
-    void FormReleased(TForm* form);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     void Created(TForm* form);

@@ -5,7 +5,7 @@
 #include <scrollview/Component.h>
 
 class QWidget;
-class TForm;
+class THandOver;
 
 // A visible control: a place in its parent's client area, a caption, a tab
 // order. Each control shows itself through one widget of the window system,
@@ -39,8 +39,17 @@ public:
     void SetParentComponent(TComponent* parent) override;
     TComponent* GetParentComponent() const override { return parent_; }
 
-    // The form this control sits on (itself for a form), or nullptr.
-    TForm* ParentForm();
+    // Where changes made to this control off the UI thread are handed to the
+    // UI thread: its form's, reached through the owner (a form returns its
+    // own); nullptr for a control with no form among its owners.
+    virtual THandOver* HandOverQueue();
+    // For a change made off the UI thread (under the form's sync lock): asks
+    // for ApplyHandOver on the UI thread, once per change burst. Called by the
+    // control and its widget.
+    void HandOver();
+    // Shows the handed-over change; the hand-over calls it on the UI thread
+    // with the sync lock held.
+    virtual void ApplyHandOver() {}
 
     // The window-system widget; for the class library and its tests.
     QWidget* Widget() const { return widget_; }
@@ -55,18 +64,13 @@ protected:
     void AttachWidget(QWidget* widget);
     // Shows the caption on the widget; called on the UI thread.
     virtual void ApplyCaption() {}
-    // For a change made off the UI thread (under the form's sync lock): asks
-    // the form to call ApplyHandOver on the UI thread, once per change burst.
-    void HandOver();
-    // Shows the handed-over change; runs on the UI thread with the lock held.
-    virtual void ApplyHandOver() {}
 
 private:
-    friend class TForm;
-
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int tabOrder_ = -1;
     bool visible_ = true;
+    // Written by handlers off the UI thread too (a label's caption), under the
+    // sync lock: read it under that lock while such handlers may run.
     std::string caption_;
     TControl* parent_ = nullptr;
     QWidget* widget_ = nullptr;

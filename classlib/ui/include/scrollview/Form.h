@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <memory>
 #include <string>
-#include <vector>
 
 #include <scrollview/Colors.h>
 #include <scrollview/Control.h>
 #include <scrollview/NotifyEvent.h>
 
 class QWidget;
+class THandOver;
 
 // A top-level window. Left and Top place it on the screen, Width and Height
 // size its client area. Its controls are the components it owns.
@@ -60,7 +61,10 @@ public:
     // raised on the form off the UI thread that is still running.
     void BeforeDestruction() override;
 
-    TSyncLock* SyncLock() override { return &syncLock_; }
+    // The lock and the hand-over of changes made off the UI thread, for the
+    // form and every control it owns.
+    TSyncLock* SyncLock() override;
+    THandOver* HandOverQueue() override { return FHandOver.get(); }
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
@@ -75,14 +79,6 @@ protected:
     void ApplyCaption() override;
 
 private:
-    friend class TFormWindow;
-    friend class TControl;
-    // Hand-over of controls' changes made off the UI thread; callers hold
-    // the sync lock.
-    void QueueHandOver(TControl* control);
-    void ForgetHandOver(TControl* control);
-    void ApplyHandOvers();
-    void Closed();
     void ApplyFont();
     // Orders the keyboard focus chain by the controls' TabOrder.
     void ApplyTabOrder();
@@ -99,6 +95,6 @@ private:
     int textHeight_ = 13;
     TNotifyEvent onCreate_;
     TNotifyEvent onDestroy_;
-    TSyncLock syncLock_;
-    std::vector<TControl*> handOvers_;  // guarded by syncLock_
+    // Created with the form, on the UI thread; goes after the controls.
+    std::unique_ptr<THandOver> FHandOver;
 };

@@ -14,6 +14,9 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
     // The text the window shows now (it follows the caption on the UI thread).
     std::string ShownText() const;
+    // With AutoSize, takes the size of the text shown (its widget calls it
+    // when the font changes). On the UI thread.
+    void FitText();
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
@@ -23,10 +26,7 @@ protected:
     void ApplyHandOver() override;
 
 private:
-    friend class TLabelWidget;
     void ShowText(const std::string& text);
-    // With AutoSize, takes the size of the text shown.
-    void FitText();
 
     bool autoSize_ = true;
 };

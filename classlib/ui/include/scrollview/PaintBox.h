@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
-#include <memory>
-
 #include <scrollview/Control.h>
-#include <scrollview/Rect.h>
 
 class TCanvas;
 
@@ -20,7 +14,6 @@ class TCanvas;
 class TPaintBox : public TControl {
 public:
     explicit TPaintBox(TComponent* owner);
-    ~TPaintBox() override;
 
     TCanvas* Canvas();
     void SetBounds(int left, int top, int width, int height) override;
@@ -30,20 +23,4 @@ public:
 
 protected:
     void ApplyHandOver() override;
-
-private:
-    friend class TPaintBoxCanvas;
-    friend class TPaintBoxWidget;
-    void Drawn(const TRect& area);
-
-    struct TFree {
-        void operator()(uint32_t* p) const { std::free(p); }
-    };
-    // Holds what was drawn other than by the latest copy, which shows straight
-    // from its source; nothing of it outlives the next paint.
-    std::unique_ptr<uint32_t[], TFree> surface_;
-    std::unique_ptr<TCanvas> canvas_;
-    // Drawn since last shown; guarded by the sync lock when one exists.
-    TRect pending_;
-    std::atomic<bool> onScreen_{false};
 };

@@ -111,25 +111,35 @@ private:
     void DropDeadEntries();
     bool IsDispatchThread() const;
 
+    // Set at construction, read by any thread.
     TTimerDevice& FDevice;
     const TDispatch FDispatch;
     const TIMECAPS FRange;
 
     std::mutex FLock;
-    std::condition_variable FCallbackDone;
+    // Guarded by FLock: every thread that calls in (SetEvent, KillEvent, the
+    // queries) and the dispatching one share these.
     std::unordered_map<uint32_t, TEvent> FEvents;
     std::vector<THeapEntry> FHeap;          // one entry per live event, plus those of killed ones
     std::map<uint32_t, uint32_t> FPeriods;  // outstanding requests per value
     uint32_t FLastId = 0;
     uint64_t FSequence = 0;
-    uint64_t FRunningSequence = 0;  // event whose callback runs now, 0 for none
+    // The event whose callback runs now, 0 for none: the dispatching thread
+    // sets it, KillEvent waits for it to change.
+    uint64_t FRunningSequence = 0;
     bool FDispatching = false;
-    pthread_t FDispatchThread{};
-    std::vector<TDue> FDue;  // reused by DispatchDue to avoid allocating per tick
-
+    pthread_t FDispatchThread{};  // valid while FDispatching
     bool FThreadStarted = false;
     bool FStopping = false;
     bool FThreadExited = false;
-    std::condition_variable FThreadExit;
+    // Set once, when SetEvent starts the thread; Stop reads it after
+    // FStopping, when nothing writes it any more, without the lock.
     pthread_t FThread{};
+    std::condition_variable FCallbackDone;  // FRunningSequence went back to 0, or the thread is gone
+    std::condition_variable FThreadExit;    // FThreadExited was set
+
+    // Dispatch thread only: the thread that set FDispatching, until it clears
+    // it, so it needs no lock of its own (DispatchDue happens to hold FLock
+    // while it touches it).
+    std::vector<TDue> FDue;  // reused by DispatchDue to avoid allocating per tick
 };

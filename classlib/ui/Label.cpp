@@ -21,9 +21,9 @@ public:
 
     const QString& Text() const { return FText; }
     int TextWidth() const { return FTextWidth; }
-    void SetText(const QString& Text) {
-        if (Text == FText) return;
-        FText = Text;
+    void SetText(const QString& AText) {
+        if (AText == FText) return;
+        FText = AText;
         Layout();
         update();
     }

@@ -4,10 +4,10 @@
 #include <map>
 #include <mutex>
 
-const TPropInfo* TClassInfo::FindProp(const std::string& name) const {
+const TPropInfo* TClassInfo::FindProp(const std::string& AName) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
         for (const TPropInfo& p : c->Props)
-            if (p.Name == name) return &p;
+            if (p.Name == AName) return &p;
     return nullptr;
 }
 
@@ -17,24 +17,24 @@ std::vector<const TPropInfo*> TClassInfo::AllProps() const {
     return props;
 }
 
-const TMethodInfo* TClassInfo::FindMethod(const std::string& name) const {
+const TMethodInfo* TClassInfo::FindMethod(const std::string& AName) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
         for (const TMethodInfo& m : c->Methods)
-            if (m.Name == name) return &m;
+            if (m.Name == AName) return &m;
     return nullptr;
 }
 
-const TMethodInfo* TClassInfo::FindMethod(TNotifyEvent::TCode code) const {
+const TMethodInfo* TClassInfo::FindMethod(TNotifyEvent::TCode Code) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
         for (const TMethodInfo& m : c->Methods)
-            if (m.Code == code) return &m;
+            if (m.Code == Code) return &m;
     return nullptr;
 }
 
-const TFieldInfo* TClassInfo::FindField(const std::string& name) const {
+const TFieldInfo* TClassInfo::FindField(const std::string& AName) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
         for (const TFieldInfo& f : c->Fields)
-            if (f.Name == name) return &f;
+            if (f.Name == AName) return &f;
     return nullptr;
 }
 
@@ -46,13 +46,13 @@ std::map<std::string, const TClassInfo*>& Registry() {
 }
 }  // namespace
 
-void RegisterClass(const TClassInfo& info) {
+void RegisterClass(const TClassInfo& Info) {
     std::lock_guard lock(gRegistryMutex);
-    Registry()[info.Name] = &info;
+    Registry()[Info.Name] = &Info;
 }
 
-const TClassInfo* FindClass(const std::string& name) {
+const TClassInfo* FindClass(const std::string& Name) {
     std::lock_guard lock(gRegistryMutex);
-    auto it = Registry().find(name);
+    auto it = Registry().find(Name);
     return it == Registry().end() ? nullptr : it->second;
 }

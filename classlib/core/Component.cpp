@@ -5,19 +5,19 @@
 
 #include <scrollview/ClassInfo.h>
 
-TComponent::TComponent(TComponent* owner) {
-    AttachToOwner(owner);
+TComponent::TComponent(TComponent* AOwner) {
+    AttachToOwner(AOwner);
 }
 
 TComponent::~TComponent() {
     DestroyComponents();
-    if (owner_) owner_->Remove(this);
+    if (FOwner) FOwner->Remove(this);
 }
 
 void TComponent::DestroyComponents() {
     // Each component leaves this list as it is released; it still sees its
     // owner while it goes, so it can use the owner's lock.
-    while (!components_.empty()) components_.back()->Free();
+    while (!FComponents.empty()) FComponents.back()->Free();
 }
 
 void TComponent::Free() {
@@ -26,23 +26,23 @@ void TComponent::Free() {
     delete this;
 }
 
-void TComponent::AttachToOwner(TComponent* owner) {
-    if (owner_ || !owner) return;
-    owner_ = owner;
-    owner->components_.push_back(this);
-    owner->Notification(this, opInsert);
+void TComponent::AttachToOwner(TComponent* AOwner) {
+    if (FOwner || !AOwner) return;
+    FOwner = AOwner;
+    AOwner->FComponents.push_back(this);
+    AOwner->Notification(this, kOpInsert);
 }
 
-void TComponent::Remove(TComponent* child) {
-    auto it = std::find(components_.begin(), components_.end(), child);
-    if (it == components_.end()) return;
-    components_.erase(it);
-    Notification(child, opRemove);
+void TComponent::Remove(TComponent* Child) {
+    auto it = std::find(FComponents.begin(), FComponents.end(), Child);
+    if (it == FComponents.end()) return;
+    FComponents.erase(it);
+    Notification(Child, kOpRemove);
 }
 
-TComponent* TComponent::FindComponent(const std::string& name) const {
-    for (TComponent* c : components_)
-        if (c->Name() == name) return c;
+TComponent* TComponent::FindComponent(const std::string& AName) const {
+    for (TComponent* c : FComponents)
+        if (c->Name() == AName) return c;
     return nullptr;
 }
 
@@ -51,10 +51,10 @@ const std::string& TComponent::ClassName() const {
 }
 
 TSyncLock* TComponent::SyncLock() {
-    return owner_ ? owner_->SyncLock() : nullptr;
+    return FOwner ? FOwner->SyncLock() : nullptr;
 }
 
 const TClassInfo& TComponent::StaticClass() {
-    static const TClassInfo info = TClassBuilder<TComponent>("TComponent", nullptr).Build();
-    return info;
+    static const TClassInfo kInfo = TClassBuilder<TComponent>("TComponent", nullptr).Build();
+    return kInfo;
 }

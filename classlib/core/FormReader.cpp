@@ -26,43 +26,43 @@ struct THeader {
 // before an error is released with the root.
 class TFormReader {
 public:
-    TFormReader(TComponent& root, const std::string& text, const std::string& source)
-        : root_(root), lexer_(text, source) {}
+    TFormReader(TComponent& Root, const std::string& Text, const std::string& Source)
+        : FRoot(Root), FLexer(Text, Source) {}
 
     void Read() {
         THeader header = ReadHeader();
-        const std::string& rootClass = root_.ClassType().Name;
+        const std::string& rootClass = FRoot.ClassType().Name;
         if (header.ClassName != rootClass)
-            lexer_.Fail(header.Line, "root class " + header.ClassName + " does not match " + rootClass);
-        root_.SetName(header.Name);
-        ReadBody(root_, 1);
-        const TFormToken& rest = lexer_.Peek();
-        if (rest.Kind != TKind::End) lexer_.Fail(rest.Line, "text after the final 'end'");
+            FLexer.Fail(header.Line, "root class " + header.ClassName + " does not match " + rootClass);
+        FRoot.SetName(header.Name);
+        ReadBody(FRoot, 1);
+        const TFormToken& rest = FLexer.Peek();
+        if (rest.Kind != TKind::kEnd) FLexer.Fail(rest.Line, "text after the final 'end'");
     }
 
 private:
-    [[noreturn]] void Unexpected(const TFormToken& token, const std::string& expected) {
-        if (token.Kind == TKind::End) lexer_.Fail(token.Line, expected + " expected");
-        lexer_.Fail(token.Line, "unexpected " + token.Shown() + " (" + expected + " expected)");
+    [[noreturn]] void Unexpected(const TFormToken& Token, const std::string& Expected) {
+        if (Token.Kind == TKind::kEnd) FLexer.Fail(Token.Line, Expected + " expected");
+        FLexer.Fail(Token.Line, "unexpected " + Token.Shown() + " (" + Expected + " expected)");
     }
 
-    TFormToken ExpectIdent(const std::string& expected) {
-        if (lexer_.Peek().Kind != TKind::Ident) Unexpected(lexer_.Peek(), expected);
-        return lexer_.Next();
+    TFormToken ExpectIdent(const std::string& Expected) {
+        if (FLexer.Peek().Kind != TKind::kIdent) Unexpected(FLexer.Peek(), Expected);
+        return FLexer.Next();
     }
 
-    void ExpectSymbol(char symbol) {
-        if (!lexer_.Peek().IsSymbol(symbol)) Unexpected(lexer_.Peek(), std::string("'") + symbol + "'");
-        lexer_.Next();
+    void ExpectSymbol(char Symbol) {
+        if (!FLexer.Peek().IsSymbol(Symbol)) Unexpected(FLexer.Peek(), std::string("'") + Symbol + "'");
+        FLexer.Next();
     }
 
     // object <Name>: <ClassName>
     THeader ReadHeader() {
-        if (!lexer_.Peek().Is(TKind::Ident, "object")) Unexpected(lexer_.Peek(), "'object'");
+        if (!FLexer.Peek().Is(TKind::kIdent, "object")) Unexpected(FLexer.Peek(), "'object'");
         THeader header;
-        header.Line = lexer_.Next().Line;
+        header.Line = FLexer.Next().Line;
         TFormToken name = ExpectIdent("a component name");
-        if (name.Text.find('.') != std::string::npos) lexer_.Fail(name.Line, "bad component name " + name.Shown());
+        if (name.Text.find('.') != std::string::npos) FLexer.Fail(name.Line, "bad component name " + name.Shown());
         header.Name = name.Text;
         ExpectSymbol(':');
         header.ClassName = ExpectIdent("a class name").Text;
@@ -70,137 +70,137 @@ private:
     }
 
     // Properties and nested objects up to and including the block's 'end'.
-    void ReadBody(TComponent& component, int depth) {
+    void ReadBody(TComponent& Component, int Depth) {
         for (;;) {
-            const TFormToken& token = lexer_.Peek();
-            if (token.Is(TKind::Ident, "end")) {
-                lexer_.Next();
+            const TFormToken& token = FLexer.Peek();
+            if (token.Is(TKind::kIdent, "end")) {
+                FLexer.Next();
                 return;
             }
-            if (token.Is(TKind::Ident, "object"))
-                ReadChild(component, depth + 1);
-            else if (token.Kind == TKind::Ident)
-                ReadProperty(component);
-            else if (token.Kind == TKind::End)
-                lexer_.Fail(token.Line, "'end' expected");
+            if (token.Is(TKind::kIdent, "object"))
+                ReadChild(Component, Depth + 1);
+            else if (token.Kind == TKind::kIdent)
+                ReadProperty(Component);
+            else if (token.Kind == TKind::kEnd)
+                FLexer.Fail(token.Line, "'end' expected");
             else
                 Unexpected(token, "a property, 'object' or 'end'");
         }
     }
 
-    void ReadChild(TComponent& parent, int depth) {
+    void ReadChild(TComponent& Parent, int Depth) {
         THeader header = ReadHeader();
-        if (depth > kMaxDepth)
-            lexer_.Fail(header.Line, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        if (Depth > kMaxDepth)
+            FLexer.Fail(header.Line, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
         const TClassInfo* info = FindClass(header.ClassName);
-        if (!info) lexer_.Fail(header.Line, "unknown class '" + header.ClassName + "'");
-        if (!info->Create) lexer_.Fail(header.Line, "class " + header.ClassName + " cannot be created by name");
-        if (root_.FindComponent(header.Name))
-            lexer_.Fail(header.Line, "duplicate component name '" + header.Name + "'");
+        if (!info) FLexer.Fail(header.Line, "unknown class '" + header.ClassName + "'");
+        if (!info->Create) FLexer.Fail(header.Line, "class " + header.ClassName + " cannot be created by name");
+        if (FRoot.FindComponent(header.Name))
+            FLexer.Fail(header.Line, "duplicate component name '" + header.Name + "'");
 
-        TComponent* child = info->Create(&root_);
-        if (!child || child->Owner() != &root_) {
+        TComponent* child = info->Create(&FRoot);
+        if (!child || child->Owner() != &FRoot) {
             if (child) child->Free();
-            lexer_.Fail(header.Line, "class " + header.ClassName + " did not join the root as owner");
+            FLexer.Fail(header.Line, "class " + header.ClassName + " did not join the root as owner");
         }
         child->SetName(header.Name);
-        child->SetParentComponent(&parent);
-        if (const TFieldInfo* field = root_.ClassType().FindField(header.Name))
-            if (!field->Bind(root_, child))
-                lexer_.Fail(header.Line, "field '" + header.Name + "' of " + root_.ClassType().Name +
+        child->SetParentComponent(&Parent);
+        if (const TFieldInfo* field = FRoot.ClassType().FindField(header.Name))
+            if (!field->Bind(FRoot, child))
+                FLexer.Fail(header.Line, "field '" + header.Name + "' of " + FRoot.ClassType().Name +
                                              " cannot hold a " + header.ClassName);
-        ReadBody(*child, depth);
+        ReadBody(*child, Depth);
     }
 
     // <Name> = <value>
-    void ReadProperty(TComponent& component) {
-        TFormToken name = lexer_.Next();
-        const TPropInfo* prop = component.ClassType().FindProp(name.Text);
-        if (!prop) lexer_.Fail(name.Line, "unknown property '" + name.Text + "' of " + component.ClassType().Name);
+    void ReadProperty(TComponent& Component) {
+        TFormToken name = FLexer.Next();
+        const TPropInfo* prop = Component.ClassType().FindProp(name.Text);
+        if (!prop) FLexer.Fail(name.Line, "unknown property '" + name.Text + "' of " + Component.ClassType().Name);
         ExpectSymbol('=');
-        prop->Set(component, ReadValue(*prop));
+        prop->Set(Component, ReadValue(*prop));
     }
 
-    TPropValue ReadValue(const TPropInfo& prop) {
-        TFormToken token = lexer_.Next();
-        switch (prop.Kind) {
-            case TPropKind::Integer:
-                return ReadInteger(prop, token);
-            case TPropKind::Boolean:
-                if (token.Is(TKind::Ident, "True")) return true;
-                if (token.Is(TKind::Ident, "False")) return false;
-                BadValue(prop, token, "True or False");
-            case TPropKind::String:
-                if (token.Kind != TKind::String) BadValue(prop, token, "a string");
+    TPropValue ReadValue(const TPropInfo& Prop) {
+        TFormToken token = FLexer.Next();
+        switch (Prop.Kind) {
+            case TPropKind::kInteger:
+                return ReadInteger(Prop, token);
+            case TPropKind::kBoolean:
+                if (token.Is(TKind::kIdent, "True")) return true;
+                if (token.Is(TKind::kIdent, "False")) return false;
+                BadValue(Prop, token, "True or False");
+            case TPropKind::kString:
+                if (token.Kind != TKind::kString) BadValue(Prop, token, "a string");
                 return token.Value;
-            case TPropKind::Set:
-                if (!token.IsSymbol('[')) BadValue(prop, token, "a set");
-                return ReadSetElements(prop);
-            case TPropKind::Event:
-                if (token.Kind != TKind::Ident) BadValue(prop, token, "a handler name");
-                if (const TMethodInfo* method = root_.ClassType().FindMethod(token.Text))
-                    return TNotifyEvent{&root_, method->Code};
-                lexer_.Fail(token.Line, "unknown handler '" + token.Text + "'");
+            case TPropKind::kSet:
+                if (!token.IsSymbol('[')) BadValue(Prop, token, "a set");
+                return ReadSetElements(Prop);
+            case TPropKind::kEvent:
+                if (token.Kind != TKind::kIdent) BadValue(Prop, token, "a handler name");
+                if (const TMethodInfo* method = FRoot.ClassType().FindMethod(token.Text))
+                    return TNotifyEvent{&FRoot, method->Code};
+                FLexer.Fail(token.Line, "unknown handler '" + token.Text + "'");
         }
-        lexer_.Fail(token.Line, "property " + prop.Name + " has an unknown kind");
+        FLexer.Fail(token.Line, "property " + Prop.Name + " has an unknown kind");
     }
 
-    [[noreturn]] void BadValue(const TPropInfo& prop, const TFormToken& token, const std::string& expected) {
-        if (token.Kind == TKind::End) lexer_.Fail(token.Line, "value for " + prop.Name + " expected");
-        lexer_.Fail(token.Line, "bad value " + token.Shown() + " for " + prop.Name + " (expected " + expected + ")");
+    [[noreturn]] void BadValue(const TPropInfo& Prop, const TFormToken& Token, const std::string& Expected) {
+        if (Token.Kind == TKind::kEnd) FLexer.Fail(Token.Line, "value for " + Prop.Name + " expected");
+        FLexer.Fail(Token.Line, "bad value " + Token.Shown() + " for " + Prop.Name + " (expected " + Expected + ")");
     }
 
-    int64_t ReadInteger(const TPropInfo& prop, const TFormToken& token) {
+    int64_t ReadInteger(const TPropInfo& Prop, const TFormToken& Token) {
         int64_t value = 0;
-        if (token.Kind == TKind::Integer) {
-            std::string_view digits = token.Text;
+        if (Token.Kind == TKind::kInteger) {
+            std::string_view digits = Token.Text;
             if (digits.front() == '+') digits.remove_prefix(1);
             auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (error != std::errc() || end != digits.data() + digits.size()) OutOfRange(prop, token);
-        } else if (token.Kind != TKind::Ident || !FindIdent(prop, token.Text, value)) {
-            BadValue(prop, token, "an integer");
+            if (error != std::errc() || end != digits.data() + digits.size()) OutOfRange(Prop, Token);
+        } else if (Token.Kind != TKind::kIdent || !FindIdent(Prop, Token.Text, value)) {
+            BadValue(Prop, Token, "an integer");
         }
-        if (value < prop.Min || value > prop.Max) OutOfRange(prop, token);
+        if (value < Prop.Min || value > Prop.Max) OutOfRange(Prop, Token);
         return value;
     }
 
-    [[noreturn]] void OutOfRange(const TPropInfo& prop, const TFormToken& token) {
-        lexer_.Fail(token.Line, "integer " + token.Text + " out of range for " + prop.Name);
+    [[noreturn]] void OutOfRange(const TPropInfo& Prop, const TFormToken& Token) {
+        FLexer.Fail(Token.Line, "integer " + Token.Text + " out of range for " + Prop.Name);
     }
 
-    static bool FindIdent(const TPropInfo& prop, const std::string& name, int64_t& value) {
-        for (const TIdent& ident : prop.Options.Idents)
-            if (ident.Name == name) {
-                value = ident.Value;
+    static bool FindIdent(const TPropInfo& Prop, const std::string& Name, int64_t& Value) {
+        for (const TIdent& ident : Prop.Options.Idents)
+            if (ident.Name == Name) {
+                Value = ident.Value;
                 return true;
             }
         return false;
     }
 
     // After '[': element {, element} ]  or just ].
-    TSetValue ReadSetElements(const TPropInfo& prop) {
+    TSetValue ReadSetElements(const TPropInfo& Prop) {
         TSetValue elements;
-        if (lexer_.Peek().IsSymbol(']')) {
-            lexer_.Next();
+        if (FLexer.Peek().IsSymbol(']')) {
+            FLexer.Next();
             return elements;
         }
         for (;;) {
             TFormToken element = ExpectIdent("a set element");
             bool known = false;
-            for (const std::string& e : prop.Options.Elements) known = known || e == element.Text;
-            if (!known) lexer_.Fail(element.Line, "unknown element '" + element.Text + "' of " + prop.Name);
+            for (const std::string& e : Prop.Options.Elements) known = known || e == element.Text;
+            if (!known) FLexer.Fail(element.Line, "unknown element '" + element.Text + "' of " + Prop.Name);
             elements.push_back(element.Text);
-            TFormToken separator = lexer_.Next();
+            TFormToken separator = FLexer.Next();
             if (separator.IsSymbol(']')) return elements;
             if (!separator.IsSymbol(',')) Unexpected(separator, "',' or ']'");
         }
     }
 
-    TComponent& root_;
-    TFormLexer lexer_;
+    TComponent& FRoot;
+    TFormLexer FLexer;
 };
 }  // namespace
 
-void ReadComponent(TComponent& root, const std::string& text, const std::string& source) {
-    TFormReader(root, text, source).Read();
+void ReadComponent(TComponent& Root, const std::string& Text, const std::string& Source) {
+    TFormReader(Root, Text, Source).Read();
 }

@@ -11,10 +11,10 @@ namespace {
 // Printable bytes go between quotes (a quote doubled); control bytes become
 // #nnn codes, so the text stays one line per property. Bytes from 0x80 up are
 // kept as they are, which leaves UTF-8 untouched.
-std::string QuoteString(const std::string& value) {
+std::string QuoteString(const std::string& Value) {
     std::string out;
     bool quoted = false;
-    for (char c : value) {
+    for (char c : Value) {
         auto byte = static_cast<unsigned char>(c);
         bool control = byte < 32 || byte == 127;
         if (control == quoted) {
@@ -30,15 +30,15 @@ std::string QuoteString(const std::string& value) {
     return out.empty() ? "''" : out;
 }
 
-std::string FormatInteger(const TPropInfo& prop, int64_t value) {
-    for (const TIdent& ident : prop.Options.Idents)
-        if (ident.Value == value) return ident.Name;
-    return std::to_string(value);
+std::string FormatInteger(const TPropInfo& Prop, int64_t Value) {
+    for (const TIdent& ident : Prop.Options.Idents)
+        if (ident.Value == Value) return ident.Name;
+    return std::to_string(Value);
 }
 
-std::string FormatSet(const TSetValue& elements) {
+std::string FormatSet(const TSetValue& Elements) {
     std::string out = "[";
-    for (size_t i = 0; i < elements.size(); ++i) out += (i ? ", " : "") + elements[i];
+    for (size_t i = 0; i < Elements.size(); ++i) out += (i ? ", " : "") + Elements[i];
     return out + "]";
 }
 
@@ -47,61 +47,61 @@ std::string FormatSet(const TSetValue& elements) {
 // components, or ones whose parent is not written) nest in the root's block.
 class TFormWriter {
 public:
-    explicit TFormWriter(const TComponent& root) : root_(root) {
-        for (int i = 0; i < root.ComponentCount(); ++i) {
-            const TComponent* child = root.Components(i);
-            if (!child->Name().empty()) children_[NestingParent(*child)].push_back(child);
+    explicit TFormWriter(const TComponent& Root) : FRoot(Root) {
+        for (int i = 0; i < Root.ComponentCount(); ++i) {
+            const TComponent* child = Root.Components(i);
+            if (!child->Name().empty()) FChildren[NestingParent(*child)].push_back(child);
         }
     }
 
     std::string Write() {
-        WriteObject(root_, 0);
-        return out_;
+        WriteObject(FRoot, 0);
+        return FOut;
     }
 
 private:
-    const TComponent* NestingParent(const TComponent& component) const {
-        const TComponent* parent = component.GetParentComponent();
-        if (!parent || parent == &root_) return &root_;
-        if (parent->Owner() != &root_ || parent->Name().empty()) return &root_;
+    const TComponent* NestingParent(const TComponent& Component) const {
+        const TComponent* parent = Component.GetParentComponent();
+        if (!parent || parent == &FRoot) return &FRoot;
+        if (parent->Owner() != &FRoot || parent->Name().empty()) return &FRoot;
         // A chain that cycles or leaves the root's tree never reaches the root.
         const TComponent* link = parent;
-        for (int steps = 0; link && link != &root_ && steps <= root_.ComponentCount(); ++steps)
+        for (int steps = 0; link && link != &FRoot && steps <= FRoot.ComponentCount(); ++steps)
             link = link->GetParentComponent();
-        return link == &root_ ? parent : &root_;
+        return link == &FRoot ? parent : &FRoot;
     }
 
-    void WriteObject(const TComponent& component, int depth) {
-        std::string indent(2 * depth, ' ');
-        out_ += indent + "object " + component.Name() + ": " + component.ClassName() + "\n";
-        for (const TPropInfo* prop : component.ClassType().AllProps()) {
-            TPropValue value = prop->Get(component);
+    void WriteObject(const TComponent& Component, int Depth) {
+        std::string indent(2 * Depth, ' ');
+        FOut += indent + "object " + Component.Name() + ": " + Component.ClassName() + "\n";
+        for (const TPropInfo* prop : Component.ClassType().AllProps()) {
+            TPropValue value = prop->Get(Component);
             if (prop->Options.Default && *prop->Options.Default == value) continue;
             if (std::optional<std::string> text = FormatValue(*prop, value))
-                out_ += indent + "  " + prop->Name + " = " + *text + "\n";
+                FOut += indent + "  " + prop->Name + " = " + *text + "\n";
         }
-        auto it = children_.find(&component);
-        if (it != children_.end())
-            for (const TComponent* child : it->second) WriteObject(*child, depth + 1);
-        out_ += indent + "end\n";
+        auto it = FChildren.find(&Component);
+        if (it != FChildren.end())
+            for (const TComponent* child : it->second) WriteObject(*child, Depth + 1);
+        FOut += indent + "end\n";
     }
 
     // Nothing for events that are unbound or bound to something other than
     // one of the root's published methods: the text cannot name them.
-    std::optional<std::string> FormatValue(const TPropInfo& prop, const TPropValue& value) const {
-        switch (prop.Kind) {
-            case TPropKind::Integer:
-                return FormatInteger(prop, std::get<int64_t>(value));
-            case TPropKind::Boolean:
-                return std::get<bool>(value) ? "True" : "False";
-            case TPropKind::String:
-                return QuoteString(std::get<std::string>(value));
-            case TPropKind::Set:
-                return FormatSet(std::get<TSetValue>(value));
-            case TPropKind::Event: {
-                const auto& event = std::get<TNotifyEvent>(value);
-                if (!event.Code || event.Object != &root_) return std::nullopt;
-                const TMethodInfo* method = root_.ClassType().FindMethod(event.Code);
+    std::optional<std::string> FormatValue(const TPropInfo& Prop, const TPropValue& Value) const {
+        switch (Prop.Kind) {
+            case TPropKind::kInteger:
+                return FormatInteger(Prop, std::get<int64_t>(Value));
+            case TPropKind::kBoolean:
+                return std::get<bool>(Value) ? "True" : "False";
+            case TPropKind::kString:
+                return QuoteString(std::get<std::string>(Value));
+            case TPropKind::kSet:
+                return FormatSet(std::get<TSetValue>(Value));
+            case TPropKind::kEvent: {
+                const auto& event = std::get<TNotifyEvent>(Value);
+                if (!event.Code || event.Object != &FRoot) return std::nullopt;
+                const TMethodInfo* method = FRoot.ClassType().FindMethod(event.Code);
                 if (!method) return std::nullopt;
                 return method->Name;
             }
@@ -109,12 +109,12 @@ private:
         return std::nullopt;
     }
 
-    const TComponent& root_;
-    std::map<const TComponent*, std::vector<const TComponent*>> children_;
-    std::string out_;
+    const TComponent& FRoot;
+    std::map<const TComponent*, std::vector<const TComponent*>> FChildren;
+    std::string FOut;
 };
 }  // namespace
 
-std::string WriteComponent(const TComponent& root) {
-    return TFormWriter(root).Write();
+std::string WriteComponent(const TComponent& Root) {
+    return TFormWriter(Root).Write();
 }

@@ -4,9 +4,9 @@
 #include <thread>
 
 namespace {
-const std::thread::id gMainThread = std::this_thread::get_id();
+const std::thread::id kMainThread = std::this_thread::get_id();
 }
 
 bool IsMainThread() {
-    return std::this_thread::get_id() == gMainThread;
+    return std::this_thread::get_id() == kMainThread;
 }

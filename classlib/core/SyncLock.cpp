@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/SyncLock.h>
 
-const std::atomic<bool> TSyncLock::Never{false};
+const std::atomic<bool> TSyncLock::kNever{false};
 
 void TSyncLock::lock() {
-    LockUnless(Never);
+    LockUnless(kNever);
 }
 
 bool TSyncLock::try_lock() {
@@ -23,12 +23,12 @@ void TSyncLock::unlock() {
     if (FWaiters > 0) FChanged.notify_all();
 }
 
-bool TSyncLock::LockUnless(const std::atomic<bool>& abandon) {
+bool TSyncLock::LockUnless(const std::atomic<bool>& Abandon) {
     std::unique_lock state(FState);
     ++FWaiters;
-    FChanged.wait(state, [&] { return !FHeld || abandon.load(std::memory_order_acquire); });
+    FChanged.wait(state, [&] { return !FHeld || Abandon.load(std::memory_order_acquire); });
     --FWaiters;
-    if (abandon.load(std::memory_order_acquire)) return false;
+    if (Abandon.load(std::memory_order_acquire)) return false;
     FHeld = true;
     return true;
 }

@@ -34,7 +34,7 @@ std::string ExecutableName() {
 
 // Qt aborts the process when it cannot reach the X display it would use.
 // Says which display in one line instead, and ends the program with status 1.
-void RequireReachableDisplay(const std::string& program) {
+void RequireReachableDisplay(const std::string& Program) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const bool chosen = platform && *platform;
     if (chosen && std::strncmp(platform, "xcb", 3) != 0) return;  // offscreen, wayland, ...
@@ -46,9 +46,9 @@ void RequireReachableDisplay(const std::string& program) {
     xcb_disconnect(connection);
     if (reachable) return;
     if (display && *display)
-        std::fprintf(stderr, "%s: cannot connect to the X display \"%s\"\n", program.c_str(), display);
+        std::fprintf(stderr, "%s: cannot connect to the X display \"%s\"\n", Program.c_str(), display);
     else
-        std::fprintf(stderr, "%s: no display to open the window on: DISPLAY is not set\n", program.c_str());
+        std::fprintf(stderr, "%s: no display to open the window on: DISPLAY is not set\n", Program.c_str());
     std::exit(1);
 }
 
@@ -72,49 +72,49 @@ private:
 
 TApplication* Application = new TApplication;
 
-TApplication::TApplication() : TComponent(nullptr), title_(ExecutableName()) {}
+TApplication::TApplication() : TComponent(nullptr), FTitle(ExecutableName()) {}
 
 TApplication::~TApplication() {
     DestroyComponents();
-    app_.reset();
-    destroyFilter_.reset();
+    FApp.reset();
+    FDestroyFilter.reset();
 }
 
 void TApplication::Initialize() {
     InstallSystemMessageBox();
-    if (app_ || QCoreApplication::instance()) return;
-    RequireReachableDisplay(title_);
-    app_ = std::make_unique<QApplication>(gArgc, gArgv);
-    app_->setQuitOnLastWindowClosed(false);
-    destroyFilter_ = std::make_unique<TWindowDestroyFilter>();
-    app_->installNativeEventFilter(destroyFilter_.get());
+    if (FApp || QCoreApplication::instance()) return;
+    RequireReachableDisplay(FTitle);
+    FApp = std::make_unique<QApplication>(gArgc, gArgv);
+    FApp->setQuitOnLastWindowClosed(false);
+    FDestroyFilter = std::make_unique<TWindowDestroyFilter>();
+    FApp->installNativeEventFilter(FDestroyFilter.get());
 }
 
-void TApplication::Created(TForm* form) {
-    if (!mainForm_) mainForm_ = form;
+void TApplication::Created(TForm* Form) {
+    if (!FMainForm) FMainForm = Form;
     try {
-        form->AfterConstruction();
+        Form->AfterConstruction();
     } catch (const Exception& e) {
         ShowException(e);
     }
 }
 
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == opRemove && mainForm_ && AComponent == mainForm_) mainForm_ = nullptr;
+    if (Operation == kOpRemove && FMainForm && AComponent == FMainForm) FMainForm = nullptr;
 }
 
 void TApplication::Run() {
-    if (mainForm_) {
+    if (FMainForm) {
         // Dropped with the filter when Run returns, or with the window if the
         // form goes first.
         TMainWindowClosed closed(*this);
-        mainForm_->Widget()->installEventFilter(&closed);
-        mainForm_->Show();
+        FMainForm->Widget()->installEventFilter(&closed);
+        FMainForm->Show();
         QApplication::exec();
     }
     DestroyComponents();
-    app_.reset();
-    destroyFilter_.reset();
+    FApp.reset();
+    FDestroyFilter.reset();
 }
 
 void TApplication::Terminate() {
@@ -125,6 +125,6 @@ void TApplication::ProcessMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void TApplication::ShowException(const Exception& e) {
-    MessageBoxA(nullptr, e.Message().c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+void TApplication::ShowException(const Exception& E) {
+    MessageBoxA(nullptr, E.Message().c_str(), FTitle.c_str(), MB_OK | MB_ICONERROR);
 }

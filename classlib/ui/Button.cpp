@@ -5,14 +5,14 @@
 
 #include <scrollview/ClassInfo.h>
 
-TButton::TButton(TComponent* owner) : TControl(owner) {
+TButton::TButton(TComponent* AOwner) : TControl(AOwner) {
     auto* button = new QPushButton;
     QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
     AttachWidget(button);
 }
 
 void TButton::Click() {
-    RaiseNotifyEvent(onClick_, this);
+    RaiseNotifyEvent(FOnClick, this);
 }
 
 void TButton::ApplyCaption() {
@@ -20,12 +20,12 @@ void TButton::ApplyCaption() {
 }
 
 const TClassInfo& TButton::StaticClass() {
-    static const TClassInfo info =
+    static const TClassInfo kInfo =
         TClassBuilder<TButton>("TButton", &TControl::StaticClass())
             .Creatable()
             .Prop("Caption", &TButton::Caption, &TButton::SetCaption)
             .Prop("TabOrder", &TButton::TabOrder, &TButton::SetTabOrder, {.Default = int64_t{-1}})
             .Prop("OnClick", &TButton::OnClick, &TButton::SetOnClick)
             .Build();
-    return info;
+    return kInfo;
 }

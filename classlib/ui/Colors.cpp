@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/Colors.h>
 
-uint32_t ColorToRgb(TColor color) {
-    const uint32_t c = static_cast<uint32_t>(color);
+uint32_t ColorToRgb(TColor Color) {
+    const uint32_t c = static_cast<uint32_t>(Color);
     if ((c & 0xFF000000u) == 0xFF000000u) {
         switch (c & 0xFF) {
             case 0x05:
@@ -20,14 +20,14 @@ uint32_t ColorToRgb(TColor color) {
 }
 
 const std::vector<TIdent>& ColorIdents() {
-    static const std::vector<TIdent> idents = {
+    static const std::vector<TIdent> kIdents = {
         {"clBlack", clBlack},     {"clWhite", clWhite},   {"clWindowText", clWindowText},
         {"clBtnFace", clBtnFace}, {"clWindow", clWindow},
     };
-    return idents;
+    return kIdents;
 }
 
 const std::vector<TIdent>& CharsetIdents() {
-    static const std::vector<TIdent> idents = {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}};
-    return idents;
+    static const std::vector<TIdent> kIdents = {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}};
+    return kIdents;
 }

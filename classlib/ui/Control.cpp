@@ -6,7 +6,7 @@
 #include <scrollview/ClassInfo.h>
 #include "internal/HandOver.h"
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 // Runs holding the owner's sync lock, the lock of the form's hand-over: Free
 // takes it through ReleaseLock before the derived parts go, so no handler
@@ -16,38 +16,38 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {}
 // never queued, and its owner, the application, has no hand-over.
 TControl::~TControl() {
     if (THandOver* handOver = HandOverQueue()) handOver->Forget(this);
-    delete widget_;
-    widget_ = nullptr;
+    delete FWidget;
+    FWidget = nullptr;
 }
 
-void TControl::AttachWidget(QWidget* widget) {
-    widget_ = widget;
-    widget_->setGeometry(left_, top_, width_, height_);
+void TControl::AttachWidget(QWidget* AWidget) {
+    FWidget = AWidget;
+    FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) {
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
-    if (widget_) widget_->setGeometry(left, top, width, height);
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    if (FWidget) FWidget->setGeometry(ALeft, ATop, AWidth, AHeight);
 }
 
-void TControl::SetCaption(const std::string& caption) {
-    caption_ = caption;
+void TControl::SetCaption(const std::string& ACaption) {
+    FCaption = ACaption;
     ApplyCaption();
 }
 
-void TControl::SetVisible(bool value) {
-    visible_ = value;
-    if (widget_ && parent_) widget_->setVisible(value);
+void TControl::SetVisible(bool Value) {
+    FVisible = Value;
+    if (FWidget && FParent) FWidget->setVisible(Value);
 }
 
-void TControl::SetParent(TControl* parent) {
-    parent_ = parent;
-    if (!widget_) return;
-    widget_->setParent(parent && parent->widget_ ? parent->widget_ : nullptr);
-    if (parent) widget_->setVisible(visible_);
+void TControl::SetParent(TControl* AParent) {
+    FParent = AParent;
+    if (!FWidget) return;
+    FWidget->setParent(AParent && AParent->FWidget ? AParent->FWidget : nullptr);
+    if (AParent) FWidget->setVisible(FVisible);
 }
 
 THandOver* TControl::HandOverQueue() {
@@ -60,16 +60,16 @@ void TControl::HandOver() {
     if (THandOver* handOver = HandOverQueue()) handOver->Queue(this);
 }
 
-void TControl::SetParentComponent(TComponent* parent) {
-    SetParent(dynamic_cast<TControl*>(parent));
+void TControl::SetParentComponent(TComponent* AParent) {
+    SetParent(dynamic_cast<TControl*>(AParent));
 }
 
 const TClassInfo& TControl::StaticClass() {
-    static const TClassInfo info = TClassBuilder<TControl>("TControl", &TComponent::StaticClass())
-                                       .Prop("Left", &TControl::Left, &TControl::SetLeft)
-                                       .Prop("Top", &TControl::Top, &TControl::SetTop)
-                                       .Prop("Width", &TControl::Width, &TControl::SetWidth)
-                                       .Prop("Height", &TControl::Height, &TControl::SetHeight)
-                                       .Build();
-    return info;
+    static const TClassInfo kInfo = TClassBuilder<TControl>("TControl", &TComponent::StaticClass())
+                                        .Prop("Left", &TControl::Left, &TControl::SetLeft)
+                                        .Prop("Top", &TControl::Top, &TControl::SetTop)
+                                        .Prop("Width", &TControl::Width, &TControl::SetWidth)
+                                        .Prop("Height", &TControl::Height, &TControl::SetHeight)
+                                        .Build();
+    return kInfo;
 }

@@ -20,31 +20,31 @@
 // so an expose repaints the whole client area from scratch.
 class TFormWindow : public QWidget {
 public:
-    explicit TFormWindow(TForm* form) : form_(form) { setAutoFillBackground(true); }
+    explicit TFormWindow(TForm* Form) : FForm(Form) { setAutoFillBackground(true); }
 
 protected:
     // Every close is accepted; the application ends its loop when its main
     // form's window closes.
-    void closeEvent(QCloseEvent* event) override { event->accept(); }
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+    void closeEvent(QCloseEvent* Event) override { Event->accept(); }
+    bool event(QEvent* Event) override {
+        if (Event->type() == QEvent::Move || Event->type() == QEvent::Resize || Event->type() == QEvent::Show)
             FitFrame();
-        if (event->type() == QEvent::WinIdChange && windowHandle() && !filtering_) {
+        if (Event->type() == QEvent::WinIdChange && windowHandle() && !FFiltering) {
             windowHandle()->installEventFilter(this);
-            filtering_ = true;
+            FFiltering = true;
         }
-        return QWidget::event(event);
+        return QWidget::event(Event);
     }
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
         // Qt would restore an exposed area from its backing store, where the
         // last frame of a paint box still is: repaint the whole client area
         // instead, the opaque paint boxes included (a form's update alone
         // does not reach them).
-        if (event->type() == QEvent::Expose) {
+        if (Event->type() == QEvent::Expose) {
             update();
             for (QWidget* child : findChildren<QWidget*>()) child->update();
         }
-        return QWidget::eventFilter(watched, event);
+        return QWidget::eventFilter(Watched, Event);
     }
 
 private:
@@ -53,22 +53,22 @@ private:
     // frame, and the frame stands at Left, Top. Done once, so the user may
     // resize the window afterwards; with no window manager nothing changes.
     void FitFrame() {
-        if (framed_ || !windowHandle()) return;
+        if (FFramed || !windowHandle()) return;
         const QMargins frame = windowHandle()->frameMargins();
         if (frame.isNull()) return;
-        framed_ = true;
-        resize(form_->Width() - frame.left() - frame.right(), form_->Height() - frame.top() - frame.bottom());
-        move(form_->Left(), form_->Top());
+        FFramed = true;
+        resize(FForm->Width() - frame.left() - frame.right(), FForm->Height() - frame.top() - frame.bottom());
+        move(FForm->Left(), FForm->Top());
     }
 
-    TForm* form_;
-    bool filtering_ = false;
-    bool framed_ = false;
+    TForm* FForm;
+    bool FFiltering = false;
+    bool FFramed = false;
 };
 
-TForm::TForm(TComponent* owner) : TControl(owner), FHandOver(std::make_unique<THandOver>()) {
+TForm::TForm(TComponent* AOwner) : TControl(AOwner), FHandOver(std::make_unique<THandOver>()) {
     AttachWidget(new TFormWindow(this));
-    SetColor(color_);
+    SetColor(FColor);
     ApplyFont();
 }
 
@@ -81,9 +81,9 @@ TSyncLock* TForm::SyncLock() {
     return &FHandOver->Lock();
 }
 
-void TForm::InitInheritedComponent(const char* description, const std::string& source) {
+void TForm::InitInheritedComponent(const char* Description, const std::string& Source) {
     RegisterStandardClasses();  // the description creates its controls by class name
-    ReadComponent(*this, description, source);
+    ReadComponent(*this, Description, Source);
     ApplyTabOrder();
 }
 
@@ -93,70 +93,70 @@ void TForm::ApplyTabOrder() {
         if (auto* control = dynamic_cast<TControl*>(Components(i)); control && control->TabOrder() >= 0)
             order.push_back(control);
     std::stable_sort(order.begin(), order.end(),
-                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+                     [](TControl* A, TControl* B) { return A->TabOrder() < B->TabOrder(); });
     for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
 }
 
 void TForm::AfterConstruction() {
-    RaiseNotifyEvent(onCreate_, this);
+    RaiseNotifyEvent(FOnCreate, this);
 }
 
 void TForm::BeforeDestruction() {
-    RaiseNotifyEvent(onDestroy_, this);
+    RaiseNotifyEvent(FOnDestroy, this);
     // A handler raised on the form off the UI thread may still be running;
     // it finishes before any part of the form goes, its derived part first.
     // (OnDestroy has stopped what raises such handlers.)
     std::lock_guard barrier(FHandOver->Lock());
 }
 
-void TForm::SetBounds(int left, int top, int width, int height) {
-    TControl::SetBounds(left, top, width, height);
-    Widget()->move(left, top);
-    Widget()->resize(width, height);
+void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    Widget()->move(ALeft, ATop);
+    Widget()->resize(AWidth, AHeight);
 }
 
 void TForm::ApplyCaption() {
     Widget()->setWindowTitle(QString::fromStdString(Caption()));
 }
 
-void TForm::SetColor(TColor color) {
-    color_ = color;
+void TForm::SetColor(TColor AColor) {
+    FColor = AColor;
     QPalette palette = Widget()->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgb(ColorToRgb(color)));
+    palette.setColor(QPalette::Window, QColor::fromRgb(ColorToRgb(AColor)));
     Widget()->setPalette(palette);
 }
 
-void TForm::SetFontName(const std::string& name) {
-    fontName_ = name;
+void TForm::SetFontName(const std::string& AName) {
+    FFontName = AName;
     ApplyFont();
 }
 
-void TForm::SetFontHeight(int height) {
-    fontHeight_ = height;
+void TForm::SetFontHeight(int AHeight) {
+    FFontHeight = AHeight;
     ApplyFont();
 }
 
-void TForm::SetFontColor(TColor color) {
-    fontColor_ = color;
+void TForm::SetFontColor(TColor AColor) {
+    FFontColor = AColor;
     QPalette palette = Widget()->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(ColorToRgb(color)));
-    palette.setColor(QPalette::ButtonText, QColor::fromRgb(ColorToRgb(color)));
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(ColorToRgb(AColor)));
+    palette.setColor(QPalette::ButtonText, QColor::fromRgb(ColorToRgb(AColor)));
     Widget()->setPalette(palette);
 }
 
-void TForm::SetFontStyle(const TSetValue& style) {
-    fontStyle_ = style;
+void TForm::SetFontStyle(const TSetValue& Style) {
+    FFontStyle = Style;
     ApplyFont();
 }
 
 void TForm::ApplyFont() {
-    QFont font(QString::fromStdString(fontName_));
+    QFont font(QString::fromStdString(FFontName));
     // A negative height is the character height in pixels; a positive one
     // includes the internal leading, which we approximate by the same size.
-    font.setPixelSize(fontHeight_ < 0 ? -fontHeight_ : (fontHeight_ > 0 ? fontHeight_ : 11));
-    auto has = [&](const char* name) {
-        for (const std::string& s : fontStyle_)
-            if (s == name) return true;
+    font.setPixelSize(FFontHeight < 0 ? -FFontHeight : (FFontHeight > 0 ? FFontHeight : 11));
+    auto has = [&](const char* AName) {
+        for (const std::string& s : FFontStyle)
+            if (s == AName) return true;
         return false;
     };
     font.setBold(has("fsBold"));
@@ -176,7 +176,7 @@ void TForm::Close() {
 }
 
 const TClassInfo& TForm::StaticClass() {
-    static const TClassInfo info =
+    static const TClassInfo kInfo =
         TClassBuilder<TForm>("TForm", &TControl::StaticClass())
             .Prop("Caption", &TForm::Caption, &TForm::SetCaption)
             .Prop("Color", &TForm::Color, &TForm::SetColor, {.Idents = ColorIdents(), .Default = int64_t{clBtnFace}})
@@ -193,5 +193,5 @@ const TClassInfo& TForm::StaticClass() {
             .Prop("PixelsPerInch", &TForm::PixelsPerInch, &TForm::SetPixelsPerInch)
             .Prop("TextHeight", &TForm::TextHeight, &TForm::SetTextHeight)
             .Build();
-    return info;
+    return kInfo;
 }

@@ -17,13 +17,13 @@
 // one layout and one draw of its own rectangle.
 class TLabelWidget : public QWidget {
 public:
-    explicit TLabelWidget(TLabel* label) : label_(label) {}
+    explicit TLabelWidget(TLabel* Label) : FLabel(Label) {}
 
-    const QString& Text() const { return text_; }
-    int TextWidth() const { return textWidth_; }
-    void SetText(const QString& text) {
-        if (text == text_) return;
-        text_ = text;
+    const QString& Text() const { return FText; }
+    int TextWidth() const { return FTextWidth; }
+    void SetText(const QString& AText) {
+        if (AText == FText) return;
+        FText = AText;
         Layout();
         update();
     }
@@ -32,39 +32,39 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
-        for (const QGlyphRun& run : glyphs_) painter.drawGlyphRun(QPointF(0, 0), run);
+        for (const QGlyphRun& run : FGlyphs) painter.drawGlyphRun(QPointF(0, 0), run);
     }
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::FontChange) {
+    void changeEvent(QEvent* Event) override {
+        if (Event->type() == QEvent::FontChange) {
             Layout();
-            label_->FitText();
+            FLabel->FitText();
         }
-        QWidget::changeEvent(event);
+        QWidget::changeEvent(Event);
     }
 
 private:
     void Layout() {
-        QTextLayout layout(text_, font());
+        QTextLayout layout(FText, font());
         layout.beginLayout();
         QTextLine line = layout.createLine();
         layout.endLayout();
-        textWidth_ = line.isValid() ? qRound(line.naturalTextWidth()) : 0;
-        glyphs_ = layout.glyphRuns();
+        FTextWidth = line.isValid() ? qRound(line.naturalTextWidth()) : 0;
+        FGlyphs = layout.glyphRuns();
     }
 
-    TLabel* label_;
-    QString text_;
-    int textWidth_ = 0;
-    QList<QGlyphRun> glyphs_;
+    TLabel* FLabel;
+    QString FText;
+    int FTextWidth = 0;
+    QList<QGlyphRun> FGlyphs;
 };
 
 namespace {
-TLabelWidget* Shown(QWidget* widget) {
-    return static_cast<TLabelWidget*>(widget);
+TLabelWidget* Shown(QWidget* Widget) {
+    return static_cast<TLabelWidget*>(Widget);
 }
 }  // namespace
 
-TLabel::TLabel(TComponent* owner) : TControl(owner) {
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
     AttachWidget(new TLabelWidget(this));
 }
 
@@ -83,35 +83,35 @@ void TLabel::ApplyHandOver() {
     ShowText(Caption());
 }
 
-void TLabel::ShowText(const std::string& text) {
-    Shown(Widget())->SetText(QString::fromStdString(text));
+void TLabel::ShowText(const std::string& Text) {
+    Shown(Widget())->SetText(QString::fromStdString(Text));
     FitText();
 }
 
 void TLabel::FitText() {
-    if (autoSize_) SetBounds(Left(), Top(), Width(), Height());
+    if (FAutoSize) SetBounds(Left(), Top(), Width(), Height());
 }
 
-void TLabel::SetAutoSize(bool value) {
-    autoSize_ = value;
+void TLabel::SetAutoSize(bool Value) {
+    FAutoSize = Value;
     FitText();
 }
 
-void TLabel::SetBounds(int left, int top, int width, int height) {
-    if (autoSize_) {
-        width = Shown(Widget())->TextWidth();
-        height = QFontMetrics(Widget()->font()).height();
+void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (FAutoSize) {
+        AWidth = Shown(Widget())->TextWidth();
+        AHeight = QFontMetrics(Widget()->font()).height();
     }
     // The same place and size again changes nothing on screen.
-    if (left == Left() && top == Top() && width == Width() && height == Height()) return;
-    TControl::SetBounds(left, top, width, height);
+    if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 const TClassInfo& TLabel::StaticClass() {
-    static const TClassInfo info = TClassBuilder<TLabel>("TLabel", &TControl::StaticClass())
-                                       .Creatable()
-                                       .Prop("Caption", &TLabel::Caption, &TLabel::SetCaption)
-                                       .Prop("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize, {.Default = true})
-                                       .Build();
-    return info;
+    static const TClassInfo kInfo = TClassBuilder<TLabel>("TLabel", &TControl::StaticClass())
+                                        .Creatable()
+                                        .Prop("Caption", &TLabel::Caption, &TLabel::SetCaption)
+                                        .Prop("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize, {.Default = true})
+                                        .Build();
+    return kInfo;
 }

@@ -19,19 +19,19 @@
 #include <scrollview/Rect.h>
 
 namespace {
-bool Empty(const TRect& r) {
-    return r.Right <= r.Left || r.Bottom <= r.Top;
+bool Empty(const TRect& R) {
+    return R.Right <= R.Left || R.Bottom <= R.Top;
 }
 
-TRect Union(const TRect& a, const TRect& b) {
-    if (Empty(a)) return b;
-    if (Empty(b)) return a;
-    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                std::max(a.Bottom, b.Bottom));
+TRect Union(const TRect& A, const TRect& B) {
+    if (Empty(A)) return B;
+    if (Empty(B)) return A;
+    return Rect(std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+                std::max(A.Bottom, B.Bottom));
 }
 
-QRect ToQRect(const TRect& r) {
-    return QRect(r.Left, r.Top, r.Width(), r.Height());
+QRect ToQRect(const TRect& R) {
+    return QRect(R.Left, R.Top, R.Width(), R.Height());
 }
 
 }  // namespace
@@ -43,12 +43,12 @@ class TPaintBoxWidget;
 class TPaintBoxCanvas : public TCanvas {
 public:
     explicit TPaintBoxCanvas(TPaintBoxWidget* AWidget) : FWidget(AWidget) { SetDefersCopies(true); }
-    void Point(uint32_t* pixels, int width, int height) { SetSurface(pixels, width, height, width); }
+    void Point(uint32_t* Pixels, int Width, int Height) { SetSurface(Pixels, Width, Height, Width); }
     using TCanvas::DeferredCopy;
     using TCanvas::DropDeferredCopy;
 
 protected:
-    void Changed(const TRect& area) override;
+    void Changed(const TRect& Area) override;
 
 private:
     TPaintBoxWidget* FWidget;
@@ -59,63 +59,63 @@ private:
 //
 // Threads: a handler raised off the UI thread draws on the canvas holding the
 // form's sync lock, and so writes the surface's pixels, the canvas's deferred
-// copy and pending_. The UI thread paints, resizes, applies the hand-over and
+// copy and FPending. The UI thread paints, resizes, applies the hand-over and
 // releases the paint box (in ~TControl) under the same lock.
 class TPaintBoxWidget : public QWidget {
 public:
-    explicit TPaintBoxWidget(TPaintBox* box) : box_(box), canvas_(this) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    explicit TPaintBoxWidget(TPaintBox* Box) : FBox(Box), FCanvas(this) { setAttribute(Qt::WA_OpaquePaintEvent); }
     // A copy deferred from this canvas is made while the surface still exists.
-    ~TPaintBoxWidget() override { canvas_.Point(nullptr, 0, 0); }
+    ~TPaintBoxWidget() override { FCanvas.Point(nullptr, 0, 0); }
 
-    TCanvas* Canvas() { return &canvas_; }
+    TCanvas* Canvas() { return &FCanvas; }
 
     // A new blank surface of `AWidth` x `AHeight`; nothing drawn is pending.
     // Under the sync lock.
     void Resize(int AWidth, int AHeight) {
         const int w = std::max(0, AWidth), h = std::max(0, AHeight);
-        canvas_.Point(nullptr, 0, 0);
+        FCanvas.Point(nullptr, 0, 0);
         // Zeroed lazily by the system: pages nobody draws on cost no memory.
-        surface_.reset(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(w) * h, sizeof(uint32_t))));
-        canvas_.Point(surface_.get(), w, h);
-        pending_ = TRect{};
+        FSurface.reset(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(w) * h, sizeof(uint32_t))));
+        FCanvas.Point(FSurface.get(), w, h);
+        FPending = TRect{};
     }
 
     // The canvas changed `AArea`. On the UI thread the window repaints it
     // soon; off it (under the sync lock) the change is handed over.
     void Drawn(const TRect& AArea) {
-        if (!onScreen_) return;
-        pending_ = Union(pending_, AArea);
+        if (!FOnScreen) return;
+        FPending = Union(FPending, AArea);
         if (IsMainThread())
             update(ToQRect(AArea));
         else
-            box_->HandOver();
+            FBox->HandOver();
     }
 
     // On the UI thread, under the sync lock: repaints what a handler drew.
     void ShowPending() {
-        if (!Empty(pending_)) update(ToQRect(pending_));
+        if (!Empty(FPending)) update(ToQRect(FPending));
     }
 
 protected:
-    void showEvent(QShowEvent*) override { onScreen_ = true; }
-    void hideEvent(QHideEvent*) override { onScreen_ = false; }
-    void paintEvent(QPaintEvent* event) override {
+    void showEvent(QShowEvent*) override { FOnScreen = true; }
+    void hideEvent(QHideEvent*) override { FOnScreen = false; }
+    void paintEvent(QPaintEvent* Event) override {
         // Shows what was drawn on the canvas since the area was last shown,
         // and the window's colour everywhere else. The widget paints every
         // pixel itself (opaque), so Qt need not paint the form under it first.
-        auto guard = LockIfAny(box_->SyncLock());
-        const QRect drawn = ToQRect(pending_) & event->rect();
+        auto guard = LockIfAny(FBox->SyncLock());
+        const QRect drawn = ToQRect(FPending) & Event->rect();
         QPainter painter(this);
         const QBrush background = palette().window();
-        for (const QRect& r : QRegion(event->rect()).subtracted(drawn)) painter.fillRect(r, background);
+        for (const QRect& r : QRegion(Event->rect()).subtracted(drawn)) painter.fillRect(r, background);
         if (drawn.isEmpty()) return;
         // The latest copy is still in its source; older drawing is on the surface.
-        const TCanvas::TDeferredCopy* copy = canvas_.DeferredCopy();
+        const TCanvas::TDeferredCopy* copy = FCanvas.DeferredCopy();
         const QRect fromSource = copy ? ToQRect(copy->Dest) & drawn : QRect();
         const QRegion fromSurface = QRegion(drawn).subtracted(fromSource);
         if (!fromSurface.isEmpty()) {
-            const QImage surface(reinterpret_cast<const uchar*>(surface_.get()), box_->Width(), box_->Height(),
-                                 box_->Width() * 4, QImage::Format_RGB32);
+            const QImage surface(reinterpret_cast<const uchar*>(FSurface.get()), FBox->Width(), FBox->Height(),
+                                 FBox->Width() * 4, QImage::Format_RGB32);
             for (const QRect& r : fromSurface) painter.drawImage(r, surface, r);
         }
         if (!fromSource.isEmpty()) {
@@ -123,41 +123,41 @@ protected:
                                 copy->Stride * 4, QImage::Format_RGB32);
             painter.drawImage(fromSource, source, fromSource.translated(-copy->Dest.Left, -copy->Dest.Top));
         }
-        if (event->rect().contains(ToQRect(pending_))) {
-            pending_ = TRect{};
-            canvas_.DropDeferredCopy();
+        if (Event->rect().contains(ToQRect(FPending))) {
+            FPending = TRect{};
+            FCanvas.DropDeferredCopy();
         }
     }
 
 private:
     struct TFree {
-        void operator()(uint32_t* p) const { std::free(p); }
+        void operator()(uint32_t* P) const { std::free(P); }
     };
 
-    TPaintBox* box_;
+    TPaintBox* FBox;
     // Holds what was drawn other than by the latest copy, which shows straight
     // from its source; nothing of it outlives the next paint. Its pixels are
     // written by handlers off the UI thread, under the sync lock.
-    std::unique_ptr<uint32_t[], TFree> surface_;
-    TPaintBoxCanvas canvas_;  // drawn on off the UI thread, under the sync lock
+    std::unique_ptr<uint32_t[], TFree> FSurface;
+    TPaintBoxCanvas FCanvas;  // drawn on off the UI thread, under the sync lock
     // Drawn since last shown: written by handlers off the UI thread and read
     // by the UI thread, both under the sync lock.
-    TRect pending_;
+    TRect FPending;
     // Written on the UI thread, read by handlers drawing off it.
-    std::atomic<bool> onScreen_{false};
+    std::atomic<bool> FOnScreen{false};
 };
 
-void TPaintBoxCanvas::Changed(const TRect& area) {
-    FWidget->Drawn(area);
+void TPaintBoxCanvas::Changed(const TRect& Area) {
+    FWidget->Drawn(Area);
 }
 
 namespace {
-TPaintBoxWidget* Window(QWidget* widget) {
-    return static_cast<TPaintBoxWidget*>(widget);
+TPaintBoxWidget* Window(QWidget* Widget) {
+    return static_cast<TPaintBoxWidget*>(Widget);
 }
 }  // namespace
 
-TPaintBox::TPaintBox(TComponent* owner) : TControl(owner) {
+TPaintBox::TPaintBox(TComponent* AOwner) : TControl(AOwner) {
     AttachWidget(new TPaintBoxWidget(this));
 }
 
@@ -165,10 +165,10 @@ TCanvas* TPaintBox::Canvas() {
     return Window(Widget())->Canvas();
 }
 
-void TPaintBox::SetBounds(int left, int top, int width, int height) {
-    TControl::SetBounds(left, top, width, height);
+void TPaintBox::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     auto guard = LockIfAny(SyncLock());
-    Window(Widget())->Resize(width, height);
+    Window(Widget())->Resize(AWidth, AHeight);
 }
 
 void TPaintBox::ApplyHandOver() {
@@ -176,6 +176,6 @@ void TPaintBox::ApplyHandOver() {
 }
 
 const TClassInfo& TPaintBox::StaticClass() {
-    static const TClassInfo info = TClassBuilder<TPaintBox>("TPaintBox", &TControl::StaticClass()).Creatable().Build();
-    return info;
+    static const TClassInfo kInfo = TClassBuilder<TPaintBox>("TPaintBox", &TControl::StaticClass()).Creatable().Build();
+    return kInfo;
 }

@@ -10,11 +10,11 @@ namespace {
 // indicator and the text.
 class TRadioButtonWidget : public QRadioButton {
 protected:
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    bool hitButton(const QPoint& Pos) const override { return rect().contains(Pos); }
 };
 }  // namespace
 
-TRadioButton::TRadioButton(TComponent* owner) : TControl(owner) {
+TRadioButton::TRadioButton(TComponent* AOwner) : TControl(AOwner) {
     AttachWidget(new TRadioButtonWidget);
 }
 
@@ -22,16 +22,16 @@ bool TRadioButton::Checked() const {
     return static_cast<QRadioButton*>(Widget())->isChecked();
 }
 
-void TRadioButton::SetChecked(bool value) {
+void TRadioButton::SetChecked(bool Value) {
     auto* button = static_cast<QRadioButton*>(Widget());
-    if (!value && button->isChecked()) {
+    if (!Value && button->isChecked()) {
         // An exclusive group refuses to uncheck its checked button directly.
         button->setAutoExclusive(false);
         button->setChecked(false);
         button->setAutoExclusive(true);
         return;
     }
-    button->setChecked(value);
+    button->setChecked(Value);
 }
 
 void TRadioButton::ApplyCaption() {
@@ -39,12 +39,12 @@ void TRadioButton::ApplyCaption() {
 }
 
 const TClassInfo& TRadioButton::StaticClass() {
-    static const TClassInfo info =
+    static const TClassInfo kInfo =
         TClassBuilder<TRadioButton>("TRadioButton", &TControl::StaticClass())
             .Creatable()
             .Prop("Caption", &TRadioButton::Caption, &TRadioButton::SetCaption)
             .Prop("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked, {.Default = false})
             .Prop("TabOrder", &TRadioButton::TabOrder, &TRadioButton::SetTabOrder, {.Default = int64_t{-1}})
             .Build();
-    return info;
+    return kInfo;
 }

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 
-bool TWindowDestroyFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+bool TWindowDestroyFilter::nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) {
+    if (EventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(Message);
     if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
     const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
     for (QWidget* widget : QApplication::topLevelWidgets()) {

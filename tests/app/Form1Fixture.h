@@ -18,24 +18,24 @@
 #include "Unit1.h"
 
 // Every pixel of a test picture tells its column and row apart.
-inline uint32_t PictureColour(int x, int y) {
-    return (static_cast<uint32_t>(x) << 12 | static_cast<uint32_t>(y)) & 0xFFFFFF;
+inline uint32_t PictureColour(int X, int Y) {
+    return (static_cast<uint32_t>(X) << 12 | static_cast<uint32_t>(Y)) & 0xFFFFFF;
 }
 
-inline std::vector<uint8_t> TestPicture(int width, int height) {
-    return EncodeBmp24(width, height, PictureColour);
+inline std::vector<uint8_t> TestPicture(int Width, int Height) {
+    return EncodeBmp24(Width, Height, PictureColour);
 }
 
 class Form1Test : public ::testing::Test {
 protected:
-    // `bg` is BG.bmp's content; nullopt leaves the file out.
-    void Create(const std::optional<std::vector<uint8_t>>& bg) {
+    // `Bg` is BG.bmp's content; nullopt leaves the file out.
+    void Create(const std::optional<std::vector<uint8_t>>& Bg) {
         char pattern[] = "/tmp/form1-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        if (bg) WriteFile((dir_ / "BG.bmp").string(), *bg);
+        FDir = pattern;
+        if (Bg) WriteFile((FDir / "BG.bmp").string(), *Bg);
         {
-            TScopedCurrentDir inDir(dir_);
+            TScopedCurrentDir inDir(FDir);
             Application->CreateForm(Form1);
         }
         ASSERT_NE(Form1, nullptr);
@@ -43,14 +43,14 @@ protected:
     void TearDown() override {
         if (Form1) Form1->Free();
         Form1 = nullptr;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+        if (!FDir.empty()) std::filesystem::remove_all(FDir);
     }
     void Tick() { Form1->Timer1Timer(Form1->Timer1); }
-    uint32_t ViewPixel(int x, int y) { return Form1->Image1->Canvas()->ScanLine(y)[x]; }
+    uint32_t ViewPixel(int X, int Y) { return Form1->Image1->Canvas()->ScanLine(Y)[X]; }
 
-    TFakeTimeService fake;
-    TRecordingMessageBox boxes;
+    TFakeTimeService FFake;
+    TRecordingMessageBox FBoxes;
 
 private:
-    std::filesystem::path dir_;
+    std::filesystem::path FDir;
 };

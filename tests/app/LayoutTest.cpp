@@ -16,21 +16,21 @@ TEST_F(Form1Test, TheWindowAndItsControlsStandWhereTheDescriptionPutsThem) {
     EXPECT_EQ(Form1->FontHeight(), -11);
     EXPECT_TRUE(Form1->DoubleBuffered()) << "switched on by FormCreate";
 
-    struct Expected {
-        TControl* control;
-        int left, top, width, height;
-        const char* caption;
+    struct TExpected {
+        TControl* Control;
+        int Left, Top, Width, Height;
+        const char* Caption;
     };
-    for (const Expected& e :
-         {Expected{Form1->Image1, 36, 16, 800, 356, ""}, Expected{Form1->Button1, 52, 404, 75, 25, "Button1"},
-          Expected{Form1->RadioButton1, 164, 396, 113, 17, "Timer"},
-          Expected{Form1->RadioButton2, 164, 424, 113, 17, "MMTimer"}}) {
-        ASSERT_NE(e.control, nullptr);
-        EXPECT_EQ(e.control->Parent(), Form1);
-        EXPECT_EQ((std::vector<int>{e.control->Left(), e.control->Top(), e.control->Width(), e.control->Height()}),
-                  (std::vector<int>{e.left, e.top, e.width, e.height}))
-            << e.control->Name();
-        EXPECT_EQ(e.control->Caption(), e.caption) << e.control->Name();
+    for (const TExpected& e :
+         {TExpected{Form1->Image1, 36, 16, 800, 356, ""}, TExpected{Form1->Button1, 52, 404, 75, 25, "Button1"},
+          TExpected{Form1->RadioButton1, 164, 396, 113, 17, "Timer"},
+          TExpected{Form1->RadioButton2, 164, 424, 113, 17, "MMTimer"}}) {
+        ASSERT_NE(e.Control, nullptr);
+        EXPECT_EQ(e.Control->Parent(), Form1);
+        EXPECT_EQ((std::vector<int>{e.Control->Left(), e.Control->Top(), e.Control->Width(), e.Control->Height()}),
+                  (std::vector<int>{e.Left, e.Top, e.Width, e.Height}))
+            << e.Control->Name();
+        EXPECT_EQ(e.Control->Caption(), e.Caption) << e.Control->Name();
     }
     EXPECT_EQ(Form1->Label1->Left(), 388);
     EXPECT_EQ(Form1->Label1->Top(), 408);
@@ -58,10 +58,10 @@ TEST_F(Form1Test, TheMultimediaTimerIsSetUpOffAtTenMillisecondsWithOneMillisecon
     EXPECT_EQ(Form1->MMTimer1->Interval(), 10u);
     EXPECT_EQ(Form1->MMTimer1->Resolution(), 1u);
     EXPECT_EQ(Form1->MMTimer1->OnTimer(), MakeNotifyEvent<&TForm1::Timer1Timer>(Form1));
-    EXPECT_EQ(fake.Calls(), (std::vector<TTimeCall>{{"timeGetDevCaps", {8, 0}},
-                                                    {"timeBeginPeriod", {5, 0}},
-                                                    {"timeEndPeriod", {5, 0}},
-                                                    {"timeBeginPeriod", {1, 0}}}));
+    EXPECT_EQ(FFake.Calls(), (std::vector<TTimeCall>{{"timeGetDevCaps", {8, 0}},
+                                                     {"timeBeginPeriod", {5, 0}},
+                                                     {"timeEndPeriod", {5, 0}},
+                                                     {"timeBeginPeriod", {1, 0}}}));
 }
 
 }  // namespace

@@ -5,62 +5,62 @@
 namespace {
 
 // The view shows picture columns left..left+n-1 of rows 0..355.
-void ExpectViewShows(Form1Test* test, int left, int pictureWidth, std::function<uint32_t(int, int)> view) {
-    const int columns = std::min(800, pictureWidth - left);
+void ExpectViewShows(Form1Test* Test, int Left, int PictureWidth, std::function<uint32_t(int, int)> View) {
+    const int columns = std::min(800, PictureWidth - Left);
     for (int y : {0, 1, 177, 355})
         for (int x = 0; x < columns; ++x)
-            ASSERT_EQ(view(x, y), 0xFF000000u | PictureColour(left + x, y)) << "view x " << x << " y " << y;
+            ASSERT_EQ(View(x, y), 0xFF000000u | PictureColour(Left + x, y)) << "view x " << x << " y " << y;
 }
 
-struct ScrollCase {
-    const char* name;
-    int width, height;
-    std::vector<int> lefts;  // SourceRect.Left after ticks 1, 2, ...
+struct TScrollCase {
+    const char* Name;
+    int Width, Height;
+    std::vector<int> Lefts;  // SourceRect.Left after ticks 1, 2, ...
 };
 
-class ScrollerTest : public Form1Test, public ::testing::WithParamInterface<ScrollCase> {};
+class ScrollerTest : public Form1Test, public ::testing::WithParamInterface<TScrollCase> {};
 
 TEST_P(ScrollerTest, EachTickMovesTheViewOnePixelAndWrapsAfterTheLastPosition) {
-    const ScrollCase& c = GetParam();
-    Create(TestPicture(c.width, c.height));
-    ASSERT_TRUE(boxes.Entries().empty());
+    const TScrollCase& c = GetParam();
+    Create(TestPicture(c.Width, c.Height));
+    ASSERT_TRUE(FBoxes.Entries().empty());
     EXPECT_EQ(Form1->SourceRect, Rect(0, 0, 800, 356));
     EXPECT_EQ(Form1->DestRect, Rect(0, 0, 800, 356));
     EXPECT_EQ(Form1->Label1->Caption(), "SourceRect.Left = 0");
-    for (size_t i = 0; i < c.lefts.size(); ++i) {
+    for (size_t i = 0; i < c.Lefts.size(); ++i) {
         Tick();
-        const int left = c.lefts[i];
+        const int left = c.Lefts[i];
         ASSERT_EQ(Form1->SourceRect, Rect(left, 0, left + 800, 356)) << "tick " << i + 1;
         ASSERT_EQ(Form1->Label1->Caption(), "SourceRect.Left = " + std::to_string(left));
     }
     EXPECT_EQ(Form1->DestRect, Rect(0, 0, 800, 356));
-    ExpectViewShows(this, c.lefts.back(), c.width, [this](int x, int y) { return ViewPixel(x, y); });
+    ExpectViewShows(this, c.Lefts.back(), c.Width, [this](int X, int Y) { return ViewPixel(X, Y); });
 }
 
-std::vector<int> Up(int from, int to) {
+std::vector<int> Up(int From, int To) {
     std::vector<int> v;
-    for (int i = from; i <= to; ++i) v.push_back(i);
+    for (int i = From; i <= To; ++i) v.push_back(i);
     return v;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ScrollerTest,
-                         ::testing::Values(ScrollCase{"W1600_OneCycleShowsTheRightmostColumns", 1600, 356, Up(1, 800)},
-                                           ScrollCase{"W1600_WrapsToZero", 1600, 356,
-                                                      [] {
-                                                          auto v = Up(1, 800);
-                                                          v.push_back(0);
-                                                          v.push_back(1);
-                                                          return v;
-                                                      }()},
-                                           ScrollCase{"W801_Alternates", 801, 356, {1, 0, 1, 0}},
-                                           ScrollCase{"W800_NeverMoves", 800, 356, {0, 0, 0}},
-                                           ScrollCase{"W500_NeverMoves", 500, 356, {0, 0}},
-                                           ScrollCase{"Taller_ShowsOnlyTheTopRows", 900, 500, {1, 2, 3}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(TScrollCase{"W1600_OneCycleShowsTheRightmostColumns", 1600, 356, Up(1, 800)},
+                                           TScrollCase{"W1600_WrapsToZero", 1600, 356,
+                                                       [] {
+                                                           auto v = Up(1, 800);
+                                                           v.push_back(0);
+                                                           v.push_back(1);
+                                                           return v;
+                                                       }()},
+                                           TScrollCase{"W801_Alternates", 801, 356, {1, 0, 1, 0}},
+                                           TScrollCase{"W800_NeverMoves", 800, 356, {0, 0, 0}},
+                                           TScrollCase{"W500_NeverMoves", 500, 356, {0, 0}},
+                                           TScrollCase{"Taller_ShowsOnlyTheTopRows", 900, 500, {1, 2, 3}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Form1Test, AZeroLengthPictureIsEmptyAndTheViewNeverMoves) {
     Create(std::vector<uint8_t>{});
-    EXPECT_TRUE(boxes.Entries().empty());
+    EXPECT_TRUE(FBoxes.Entries().empty());
     EXPECT_EQ(Form1->BGBitmap->Width(), 0);
     EXPECT_EQ(Form1->SourceRect, Rect(0, 0, 800, 356));
     EXPECT_EQ(Form1->Label1->Caption(), "SourceRect.Left = 0");
@@ -70,19 +70,19 @@ TEST_F(Form1Test, AZeroLengthPictureIsEmptyAndTheViewNeverMoves) {
     EXPECT_EQ(Form1->Label1->Caption(), "SourceRect.Left = 0");
 }
 
-struct LoadFailure {
-    const char* name;
-    std::optional<std::vector<uint8_t>> file;
-    const char* message;  // expected in the error box's text
+struct TLoadFailure {
+    const char* Name;
+    std::optional<std::vector<uint8_t>> File;
+    const char* Message;  // expected in the error box's text
 };
 
-class PictureFailureTest : public Form1Test, public ::testing::WithParamInterface<LoadFailure> {};
+class PictureFailureTest : public Form1Test, public ::testing::WithParamInterface<TLoadFailure> {};
 
 TEST_P(PictureFailureTest, IsReportedAndTheWindowStillOpensWithTheTimerReady) {
-    Create(GetParam().file);
-    const auto entries = boxes.Entries();
+    Create(GetParam().File);
+    const auto entries = FBoxes.Entries();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_NE(entries[0].Text.find(GetParam().message), std::string::npos) << entries[0].Text;
+    EXPECT_NE(entries[0].Text.find(GetParam().Message), std::string::npos) << entries[0].Text;
     EXPECT_NE(entries[0].Text.find("BG.bmp"), std::string::npos) << entries[0].Text;
     EXPECT_EQ(entries[0].Caption, Application->Title());
 
@@ -101,17 +101,17 @@ TEST_P(PictureFailureTest, IsReportedAndTheWindowStillOpensWithTheTimerReady) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PictureFailureTest,
-                         ::testing::Values(LoadFailure{"Missing", std::nullopt, "Cannot open"},
-                                           LoadFailure{"NotABitmap",
-                                                       std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0},
-                                                       "not a bitmap"},
-                                           LoadFailure{"Truncated",
-                                                       [] {
-                                                           auto v = TestPicture(900, 356);
-                                                           v.resize(1000);
-                                                           return v;
-                                                       }(),
-                                                       "truncated"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(TLoadFailure{"Missing", std::nullopt, "Cannot open"},
+                                           TLoadFailure{"NotABitmap",
+                                                        std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0},
+                                                        "not a bitmap"},
+                                           TLoadFailure{"Truncated",
+                                                        [] {
+                                                            auto v = TestPicture(900, 356);
+                                                            v.resize(1000);
+                                                            return v;
+                                                        }(),
+                                                        "truncated"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

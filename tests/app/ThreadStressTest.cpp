@@ -22,23 +22,23 @@ namespace {
 class TTickCounter : public TComponent {
 public:
     using TComponent::TComponent;
-    std::atomic<int> uiTicks{0}, serviceTicks{0};
-    void Count(TObject* sender) {
-        (IsMainThread() ? uiTicks : serviceTicks).fetch_add(1, std::memory_order_relaxed);
-        Form1->Timer1Timer(sender);
+    std::atomic<int> UiTicks{0}, ServiceTicks{0};
+    void Count(TObject* Sender) {
+        (IsMainThread() ? UiTicks : ServiceTicks).fetch_add(1, std::memory_order_relaxed);
+        Form1->Timer1Timer(Sender);
     }
 };
 
-void PumpFor(int ms) {
+void PumpFor(int Ms) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    while (clock.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
 }
 
 // A picture wide enough that the view does not wrap during a test, so the
 // left edge counts the ticks.
 std::vector<uint8_t> WidePicture() {
-    return EncodeBmp24(8000, 356, [](int x, int) { return uint32_t(x) * 2654435761u; });
+    return EncodeBmp24(8000, 356, [](int X, int) { return uint32_t(X) * 2654435761u; });
 }
 
 class ThreadStressTest : public ::testing::Test {
@@ -46,17 +46,17 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/stress-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        WriteFile((dir_ / "BG.bmp").string(), WidePicture());
+        FDir = pattern;
+        WriteFile((FDir / "BG.bmp").string(), WidePicture());
     }
     void TearDown() override {
         if (Form1) Form1->Free();
         Form1 = nullptr;
-        std::filesystem::remove_all(dir_);
+        std::filesystem::remove_all(FDir);
     }
     TTickCounter* Open() {
         {
-            TScopedCurrentDir inDir(dir_);
+            TScopedCurrentDir inDir(FDir);
             Application->CreateForm(Form1);
         }
         Form1->Show();
@@ -65,15 +65,15 @@ protected:
         Form1->MMTimer1->SetOnTimer(MakeNotifyEvent<&TTickCounter::Count>(counter));
         return counter;
     }
-    void Click(int radio) {
-        (radio == 1 ? Form1->RadioButton1 : Form1->RadioButton2)->SetChecked(true);
+    void Click(int Radio) {
+        (Radio == 1 ? Form1->RadioButton1 : Form1->RadioButton2)->SetChecked(true);
         Form1->Button1->Click();
     }
 
-    TRecordingMessageBox boxes;
+    TRecordingMessageBox FBoxes;
 
 private:
-    std::filesystem::path dir_;
+    std::filesystem::path FDir;
 };
 
 TEST_F(ThreadStressTest, BothTimersAtOnceCountEveryDeliveredTickExactlyOnce) {
@@ -90,9 +90,9 @@ TEST_F(ThreadStressTest, BothTimersAtOnceCountEveryDeliveredTickExactlyOnce) {
     EXPECT_FALSE(Form1->MMTimer1->Enabled());
     PumpFor(20);
     std::lock_guard guard(*Form1->SyncLock());
-    const int ticks = counter->uiTicks + counter->serviceTicks;
-    EXPECT_GT(counter->uiTicks, 0);
-    EXPECT_GT(counter->serviceTicks, 0);
+    const int ticks = counter->UiTicks + counter->ServiceTicks;
+    EXPECT_GT(counter->UiTicks, 0);
+    EXPECT_GT(counter->ServiceTicks, 0);
     EXPECT_EQ(Form1->SourceRect.Left, ticks) << "a tick was lost or overlapped another";
     EXPECT_EQ(Form1->Label1->Caption(), "SourceRect.Left = " + std::to_string(ticks));
 }
@@ -101,14 +101,14 @@ TEST_F(ThreadStressTest, MultimediaTicksKeepComingWhileTheUiThreadIsBusy) {
     TTickCounter* counter = Open();
     Click(2);
     PumpFor(30);
-    const int before = counter->serviceTicks;
+    const int before = counter->ServiceTicks;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the UI thread does other work
-    const int during = counter->serviceTicks - before;
+    const int during = counter->ServiceTicks - before;
     EXPECT_GE(during, 10) << "30 ticks were due at 10 ms";
     PumpFor(30);  // the view catches up
     Click(2);
     std::lock_guard guard(*Form1->SyncLock());
-    EXPECT_EQ(Form1->SourceRect.Left, counter->serviceTicks.load());
+    EXPECT_EQ(Form1->SourceRect.Left, counter->ServiceTicks.load());
 }
 
 TEST_F(ThreadStressTest, AModalBoxOnTheUiThreadDoesNotStopTheTicks) {
@@ -121,10 +121,10 @@ TEST_F(ThreadStressTest, AModalBoxOnTheUiThreadDoesNotStopTheTicks) {
         loop.exec();
         return IDOK;
     });
-    const int before = counter->serviceTicks;
+    const int before = counter->ServiceTicks;
     MessageBoxA(nullptr, "busy", "TMMTimer Error", MB_OK);
     SetMessageBoxHandler(previous);
-    EXPECT_GE(counter->serviceTicks - before, 5);
+    EXPECT_GE(counter->ServiceTicks - before, 5);
     Click(2);
 }
 
@@ -137,7 +137,7 @@ TEST_F(ThreadStressTest, ClosingTheWindowWhileBothTimersRunNeverDeadlocks) {
         Form1->Free();  // OnDestroy releases the multimedia timer first
         Form1 = nullptr;
     }
-    EXPECT_TRUE(boxes.Entries().empty());
+    EXPECT_TRUE(FBoxes.Entries().empty());
 }
 
 }  // namespace

@@ -13,21 +13,21 @@ using TLog = std::vector<std::string>;
 // Logs its BeforeDestruction and destructor to a shared log.
 class TLogged : public TComponent {
 public:
-    TLogged(TComponent* owner, std::string name, TLog& log) : TComponent(owner), log_(log) { SetName(name); }
-    ~TLogged() override { log_.push_back("~" + Name()); }
-    void BeforeDestruction() override { log_.push_back("before " + Name()); }
+    TLogged(TComponent* AOwner, std::string AName, TLog& Log) : TComponent(AOwner), FLog(Log) { SetName(AName); }
+    ~TLogged() override { FLog.push_back("~" + Name()); }
+    void BeforeDestruction() override { FLog.push_back("before " + Name()); }
 
 private:
-    TLog& log_;
+    TLog& FLog;
 };
 
 // Finishes its own set-up before it joins its owner.
 class TLateJoiner : public TComponent {
 public:
-    TLateJoiner(TComponent* owner, std::vector<int>& ownerCountsSeen) : TComponent(nullptr) {
-        ownerCountsSeen.push_back(Owner() ? 1 : 0);
-        AttachToOwner(owner);
-        AttachToOwner(owner);  // already attached: no second entry
+    TLateJoiner(TComponent* AOwner, std::vector<int>& OwnerCountsSeen) : TComponent(nullptr) {
+        OwnerCountsSeen.push_back(Owner() ? 1 : 0);
+        AttachToOwner(AOwner);
+        AttachToOwner(AOwner);  // already attached: no second entry
     }
 };
 
@@ -93,12 +93,12 @@ TEST(ComponentTest, FindComponentSearchesOwnedComponentsByName) {
 // order it joined in: during either call only its pointer may be used.
 class TWatchingOwner : public TComponent {
 public:
-    explicit TWatchingOwner(TLog& log) : TComponent(nullptr), FLog(log) {}
+    explicit TWatchingOwner(TLog& Log) : TComponent(nullptr), FLog(Log) {}
     ~TWatchingOwner() override { DestroyComponents(); }  // still itself while its components go
     void Notification(TComponent* AComponent, TOperation Operation) override {
-        if (Operation == opInsert) FJoined.push_back(AComponent);
+        if (Operation == kOpInsert) FJoined.push_back(AComponent);
         const auto it = std::find(FJoined.begin(), FJoined.end(), AComponent);
-        FLog.push_back((Operation == opInsert ? "insert " : "remove ") + std::to_string(it - FJoined.begin()));
+        FLog.push_back((Operation == kOpInsert ? "insert " : "remove ") + std::to_string(it - FJoined.begin()));
     }
 
 private:
@@ -128,14 +128,14 @@ TEST(ComponentTest, OwnerIsNotifiedAsEachComponentJoinsAndLeavesItsList) {
 TEST(ComponentTest, SyncLockIsSharedFromTheOwner) {
     struct TLocked : TComponent {
         using TComponent::TComponent;
-        TSyncLock* SyncLock() override { return &lock; }
-        TSyncLock lock;
+        TSyncLock* SyncLock() override { return &Lock; }
+        TSyncLock Lock;
     };
     TLocked form(nullptr);
     auto* child = new TComponent(&form);
     auto* grandchild = new TComponent(child);
-    EXPECT_EQ(child->SyncLock(), &form.lock);
-    EXPECT_EQ(grandchild->SyncLock(), &form.lock);
+    EXPECT_EQ(child->SyncLock(), &form.Lock);
+    EXPECT_EQ(grandchild->SyncLock(), &form.Lock);
     TComponent loose(nullptr);
     EXPECT_EQ(loose.SyncLock(), nullptr);
 }

@@ -188,10 +188,10 @@ TEST_F(FormReaderTest, ComponentsCreatedBeforeAnErrorStayOwnedByTheRoot) {
     // The root releases them; LSan in the sanitizer build reports any leak.
 }
 
-std::string Nested(int levels) {
+std::string Nested(int Levels) {
     std::string text = "object R: TTestRoot\n";
-    for (int i = 1; i < levels; ++i) text += "object C" + std::to_string(i) + ": TTestControl\n";
-    for (int i = 0; i < levels; ++i) text += "end\n";
+    for (int i = 1; i < Levels; ++i) text += "object C" + std::to_string(i) + ": TTestControl\n";
+    for (int i = 0; i < Levels; ++i) text += "end\n";
     return text;
 }
 

@@ -14,10 +14,10 @@ protected:
     void SetUp() override { RegisterTestClasses(); }
 };
 
-TTestControl* AddControl(TTestRoot& root, const std::string& name, TComponent* parent) {
-    auto* control = new TTestControl(&root);
-    control->SetName(name);
-    control->SetParentComponent(parent);
+TTestControl* AddControl(TTestRoot& Root, const std::string& Name, TComponent* Parent) {
+    auto* control = new TTestControl(&Root);
+    control->SetName(Name);
+    control->SetParentComponent(Parent);
     return control;
 }
 
@@ -93,37 +93,37 @@ TEST_F(FormWriterTest, ComponentsWhoseParentChainMissesTheRootNestUnderTheRoot) 
     EXPECT_EQ(text.find("object :"), std::string::npos) << text;
 }
 
-// Every published value of every component of `copy` equals the original's,
+// Every published value of every component of `Copy` equals the original's,
 // with handlers bound to the copy's root.
-void ExpectSameTree(const TTestRoot& original, const TTestRoot& copy) {
-    EXPECT_EQ(copy.Name(), original.Name());
-    ASSERT_EQ(copy.ComponentCount(), original.ComponentCount());
-    auto expectSameProps = [&](const TComponent& a, const TComponent& b) {
-        ASSERT_EQ(&a.ClassType(), &b.ClassType()) << a.Name();
-        for (const TPropInfo* prop : a.ClassType().AllProps()) {
-            SCOPED_TRACE(a.Name() + "." + prop->Name);
-            TPropValue va = prop->Get(a), vb = prop->Get(b);
-            if (prop->Kind == TPropKind::Event) {
+void ExpectSameTree(const TTestRoot& Original, const TTestRoot& Copy) {
+    EXPECT_EQ(Copy.Name(), Original.Name());
+    ASSERT_EQ(Copy.ComponentCount(), Original.ComponentCount());
+    auto expectSameProps = [&](const TComponent& A, const TComponent& B) {
+        ASSERT_EQ(&A.ClassType(), &B.ClassType()) << A.Name();
+        for (const TPropInfo* prop : A.ClassType().AllProps()) {
+            SCOPED_TRACE(A.Name() + "." + prop->Name);
+            TPropValue va = prop->Get(A), vb = prop->Get(B);
+            if (prop->Kind == TPropKind::kEvent) {
                 auto ea = std::get<TNotifyEvent>(va), eb = std::get<TNotifyEvent>(vb);
                 EXPECT_EQ(ea.Code, eb.Code);
                 if (eb.Code) {
-                    EXPECT_EQ(eb.Object, &copy);
+                    EXPECT_EQ(eb.Object, &Copy);
                 }
             } else {
                 EXPECT_TRUE(va == vb);
             }
         }
     };
-    expectSameProps(original, copy);
-    for (int i = 0; i < original.ComponentCount(); ++i) {
-        const TComponent* a = original.Components(i);
-        const TComponent* b = copy.FindComponent(a->Name());
+    expectSameProps(Original, Copy);
+    for (int i = 0; i < Original.ComponentCount(); ++i) {
+        const TComponent* a = Original.Components(i);
+        const TComponent* b = Copy.FindComponent(a->Name());
         ASSERT_NE(b, nullptr) << a->Name();
-        EXPECT_EQ(b->Owner(), &copy);
+        EXPECT_EQ(b->Owner(), &Copy);
         const TComponent* pa = a->GetParentComponent();
         const TComponent* pb = b->GetParentComponent();
-        if (pa == &original || pa == nullptr) {
-            EXPECT_TRUE(pb == &copy || pb == nullptr) << a->Name();
+        if (pa == &Original || pa == nullptr) {
+            EXPECT_TRUE(pb == &Copy || pb == nullptr) << a->Name();
         } else {
             ASSERT_NE(pb, nullptr) << a->Name();
             EXPECT_EQ(pb->Name(), pa->Name());

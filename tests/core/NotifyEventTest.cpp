@@ -13,8 +13,8 @@ namespace {
 class TLockProbe : public TComponent {
 public:
     using TComponent::TComponent;
-    void Handler(TObject* sender) {
-        Sender = sender;
+    void Handler(TObject* Sender) {
+        Sender = Sender;
         ++Calls;
         // Probed from another thread: try_lock on a mutex the caller holds is undefined.
         TSyncLock* lock = SyncLock();

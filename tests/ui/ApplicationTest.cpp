@@ -13,19 +13,19 @@ namespace {
 // loads is missing.
 class TFailingForm : public TForm {
 public:
-    explicit TFailingForm(TComponent* owner) : TForm(owner) {
+    explicit TFailingForm(TComponent* AOwner) : TForm(AOwner) {
         SetOnCreate(MakeNotifyEvent<&TFailingForm::FormCreate>(this));
         SetOnDestroy(MakeNotifyEvent<&TFailingForm::FormDestroy>(this));
     }
     void FormCreate(TObject*) {
-        steps.push_back("create");
+        Steps.push_back("create");
         throw EInvalidGraphic("Cannot open file \"BG.bmp\": No such file or directory");
     }
     void FormDestroy(TObject*) {
-        if (destroyLog) destroyLog->push_back(Caption());
+        if (DestroyLog) DestroyLog->push_back(Caption());
     }
-    std::vector<std::string> steps;
-    std::vector<std::string>* destroyLog = nullptr;
+    std::vector<std::string> Steps;
+    std::vector<std::string>* DestroyLog = nullptr;
 };
 
 TEST(ApplicationTest, AnExceptionInOnCreateIsShownAndCreationGoesOn) {
@@ -36,7 +36,7 @@ TEST(ApplicationTest, AnExceptionInOnCreateIsShownAndCreationGoesOn) {
     app.CreateForm(first);
     app.CreateForm(second);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->steps, std::vector<std::string>{"create"});
+    EXPECT_EQ(first->Steps, std::vector<std::string>{"create"});
     EXPECT_EQ(app.MainForm(), first) << "the first form created is the main form";
     ASSERT_EQ(boxes.Entries().size(), 2u);
     EXPECT_EQ(boxes.Entries()[0].Text, "Cannot open file \"BG.bmp\": No such file or directory");
@@ -51,7 +51,7 @@ TEST(ApplicationTest, ReleasingTheApplicationRunsEachFormsOnDestroyBeforeItsCont
         TApplication app;
         TFailingForm* form = nullptr;
         app.CreateForm(form);
-        form->destroyLog = &log;
+        form->DestroyLog = &log;
         form->SetCaption("still whole");
     }
     EXPECT_EQ(log, std::vector<std::string>{"still whole"});

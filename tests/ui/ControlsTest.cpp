@@ -16,15 +16,15 @@ namespace {
 using ControlsTest = UiTest;
 
 TEST_F(ControlsTest, FormPlacesItselfAndItsControls) {
-    form->SetBounds(455, 127, 894, 501);
-    form->SetCaption("Form1");
+    FForm->SetBounds(455, 127, 894, 501);
+    FForm->SetCaption("Form1");
     TButton* button = Add<TButton>(52, 404, 75, 25);
-    EXPECT_EQ(form->Widget()->pos(), QPoint(455, 127));
-    EXPECT_EQ(form->Widget()->size(), QSize(894, 501));
-    EXPECT_EQ(form->Widget()->windowTitle(), "Form1");
+    EXPECT_EQ(FForm->Widget()->pos(), QPoint(455, 127));
+    EXPECT_EQ(FForm->Widget()->size(), QSize(894, 501));
+    EXPECT_EQ(FForm->Widget()->windowTitle(), "Form1");
     EXPECT_EQ(button->Widget()->geometry(), QRect(52, 404, 75, 25));
-    EXPECT_EQ(button->Widget()->parentWidget(), form->Widget());
-    EXPECT_EQ(form->Widget()->palette().color(QPalette::Window), QColor(240, 240, 240));
+    EXPECT_EQ(button->Widget()->parentWidget(), FForm->Widget());
+    EXPECT_EQ(FForm->Widget()->palette().color(QPalette::Window), QColor(240, 240, 240));
 }
 
 TEST_F(ControlsTest, RadioButtonsWithOneParentExcludeEachOther) {
@@ -42,15 +42,15 @@ TEST_F(ControlsTest, RadioButtonsWithOneParentExcludeEachOther) {
 }
 
 TEST_F(ControlsTest, ButtonClickRaisesOnClickWithTheButtonAsSender) {
-    struct Sink : TComponent {
+    struct TSink : TComponent {
         using TComponent::TComponent;
-        TObject* sender = nullptr;
-        void Clicked(TObject* s) { sender = s; }
+        TObject* Sender = nullptr;
+        void Clicked(TObject* S) { Sender = S; }
     } sink(nullptr);
     auto* button = Add<TButton>(0, 0, 75, 25);
-    button->SetOnClick(MakeNotifyEvent<&Sink::Clicked>(&sink));
+    button->SetOnClick(MakeNotifyEvent<&TSink::Clicked>(&sink));
     static_cast<QAbstractButton*>(button->Widget())->click();
-    EXPECT_EQ(sink.sender, button);
+    EXPECT_EQ(sink.Sender, button);
 }
 
 TEST_F(ControlsTest, LabelSizesItselfToItsText) {
@@ -67,7 +67,7 @@ TEST_F(ControlsTest, LabelCaptionWrittenOffTheUiThreadReachesTheScreenOnTheUiThr
     auto* label = Add<TLabel>(0, 0, 32, 13);
     label->SetCaption("before");
     std::thread([&] {
-        std::lock_guard guard(*form->SyncLock());
+        std::lock_guard guard(*FForm->SyncLock());
         label->SetCaption("after");
     }).join();
     EXPECT_EQ(label->Caption(), "after");
@@ -81,10 +81,10 @@ TEST_F(ControlsTest, TheFormsFontResolvesToAnInstalledFont) {
     // Without an installed font every character shows as a box and nothing
     // else warns; fail here instead.
     ASSERT_FALSE(QFontDatabase::families().isEmpty()) << "no font installed";
-    const QFontInfo info(form->Widget()->font());
+    const QFontInfo info(FForm->Widget()->font());
     EXPECT_FALSE(info.family().isEmpty());
     EXPECT_EQ(info.pixelSize(), 11);
-    const QFontMetrics metrics(form->Widget()->font());
+    const QFontMetrics metrics(FForm->Widget()->font());
     EXPECT_TRUE(metrics.inFont(QChar('S')));
     EXPECT_GT(metrics.horizontalAdvance("Label1"), 10);
 }

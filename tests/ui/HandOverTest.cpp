@@ -34,31 +34,31 @@ class HandOverTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        box = Add<TPaintBox>(0, 40, 40, 30);
-        label1 = Add<TLabel>(0, 0, 32, 13);
-        label2 = Add<TLabel>(0, 20, 32, 13);
-        label1->SetCaption("before");
-        label2->SetCaption("before");
-        picture.SetSize(40, 30);
+        FBox = Add<TPaintBox>(0, 40, 40, 30);
+        FLabel1 = Add<TLabel>(0, 0, 32, 13);
+        FLabel2 = Add<TLabel>(0, 20, 32, 13);
+        FLabel1->SetCaption("before");
+        FLabel2->SetCaption("before");
+        FPicture.SetSize(40, 30);
         for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) picture.Canvas()->ScanLine(y)[x] = 0xFFFF0000;
-        form->Show();
+            for (int x = 0; x < 40; ++x) FPicture.Canvas()->ScanLine(y)[x] = 0xFFFF0000;
+        FForm->Show();
         Pump();
     }
-    // Runs `change` on another thread holding the sync lock, as a handler
+    // Runs `Change` on another thread holding the sync lock, as a handler
     // raised off the UI thread does.
-    void OffTheUiThread(const std::function<void()>& change) {
+    void OffTheUiThread(const std::function<void()>& Change) {
         std::thread([&] {
-            std::lock_guard guard(*form->SyncLock());
-            change();
+            std::lock_guard guard(*FForm->SyncLock());
+            Change();
         }).join();
     }
-    void Draw() { box->Canvas()->CopyRect(Rect(0, 0, 40, 30), picture.Canvas(), Rect(0, 0, 40, 30)); }
+    void Draw() { FBox->Canvas()->CopyRect(Rect(0, 0, 40, 30), FPicture.Canvas(), Rect(0, 0, 40, 30)); }
 
-    TPaintBox* box = nullptr;
-    TLabel* label1 = nullptr;
-    TLabel* label2 = nullptr;
-    TBitmap picture;
+    TPaintBox* FBox = nullptr;
+    TLabel* FLabel1 = nullptr;
+    TLabel* FLabel2 = nullptr;
+    TBitmap FPicture;
 };
 
 TEST_F(HandOverTest, EveryChangeOfABurstReachesTheScreenThroughOneEvent) {
@@ -66,33 +66,33 @@ TEST_F(HandOverTest, EveryChangeOfABurstReachesTheScreenThroughOneEvent) {
     for (int tick = 1; tick <= 3; ++tick)
         OffTheUiThread([&] {
             Draw();
-            label1->SetCaption("one " + std::to_string(tick));
-            label2->SetCaption("two " + std::to_string(tick));
+            FLabel1->SetCaption("one " + std::to_string(tick));
+            FLabel2->SetCaption("two " + std::to_string(tick));
         });
-    EXPECT_EQ(label1->ShownText(), "before") << "shown off the UI thread";
+    EXPECT_EQ(FLabel1->ShownText(), "before") << "shown off the UI thread";
     Pump();
     EXPECT_EQ(counter.Delivered, 1);
-    EXPECT_EQ(label1->ShownText(), "one 3");
-    EXPECT_EQ(label2->ShownText(), "two 3");
-    EXPECT_EQ(box->Widget()->grab().toImage().pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(FLabel1->ShownText(), "one 3");
+    EXPECT_EQ(FLabel2->ShownText(), "two 3");
+    EXPECT_EQ(FBox->Widget()->grab().toImage().pixel(5, 5), 0xFFFF0000u);
 
     // A change after the burst was taken is handed over again.
-    OffTheUiThread([&] { label1->SetCaption("later"); });
+    OffTheUiThread([&] { FLabel1->SetCaption("later"); });
     Pump();
     EXPECT_EQ(counter.Delivered, 2);
-    EXPECT_EQ(label1->ShownText(), "later");
+    EXPECT_EQ(FLabel1->ShownText(), "later");
 }
 
 TEST_F(HandOverTest, AControlReleasedWithAChangePendingIsDroppedFromTheHandOver) {
     OffTheUiThread([&] {
-        label1->SetCaption("gone");
-        label2->SetCaption("after");
+        FLabel1->SetCaption("gone");
+        FLabel2->SetCaption("after");
         Draw();
     });
-    label1->Free();  // applying its change now would use freed memory (ASan)
-    box->Free();
+    FLabel1->Free();  // applying its change now would use freed memory (ASan)
+    FBox->Free();
     Pump();
-    EXPECT_EQ(label2->ShownText(), "after");
+    EXPECT_EQ(FLabel2->ShownText(), "after");
 }
 
 }  // namespace

@@ -19,29 +19,29 @@ class PaintBoxTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        box = Add<TPaintBox>(20, 20, 40, 30);
-        red.SetSize(40, 30);
+        FBox = Add<TPaintBox>(20, 20, 40, 30);
+        FRed.SetSize(40, 30);
         for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) red.Canvas()->ScanLine(y)[x] = kRed;
+            for (int x = 0; x < 40; ++x) FRed.Canvas()->ScanLine(y)[x] = kRed;
     }
-    void Draw() { box->Canvas()->CopyRect(Rect(0, 0, 40, 30), red.Canvas(), Rect(0, 0, 40, 30)); }
+    void Draw() { FBox->Canvas()->CopyRect(Rect(0, 0, 40, 30), FRed.Canvas(), Rect(0, 0, 40, 30)); }
     // What the window system shows when it next paints the paint box.
-    QImage Shown() { return box->Widget()->grab().toImage(); }
-    uint32_t Shown(int x, int y) { return Shown().pixel(x, y); }
+    QImage Shown() { return FBox->Widget()->grab().toImage(); }
+    uint32_t Shown(int X, int Y) { return Shown().pixel(X, Y); }
 
-    TPaintBox* box = nullptr;
-    TBitmap red;
+    TPaintBox* FBox = nullptr;
+    TBitmap FRed;
 };
 
 TEST_F(PaintBoxTest, DrawingBeforeTheWindowIsShownIsLost) {
     Draw();
-    form->Show();
+    FForm->Show();
     Pump();
     EXPECT_EQ(Shown(5, 5), kWindowColour);
 }
 
 TEST_F(PaintBoxTest, DrawingReachesTheWindowOnceAndIsNotKeptAcrossARepaint) {
-    form->Show();
+    FForm->Show();
     Pump();
     Draw();
     const QImage shown = Shown();
@@ -57,15 +57,15 @@ TEST_F(PaintBoxTest, DrawingReachesTheWindowOnceAndIsNotKeptAcrossARepaint) {
 // The paint box shows its latest copy straight from the source when it
 // paints; what it shows must still be the pixels as they were when drawn.
 TEST_F(PaintBoxTest, ShowsThePixelsAsDrawnWhatEverBecomesOfTheSourceBeforeThePaint) {
-    form->Show();
+    FForm->Show();
     Pump();
     const struct {
         const char* Name;
         void (*Change)(std::unique_ptr<TBitmap>&);
     } cases[] = {
-        {"drawn on", [](std::unique_ptr<TBitmap>& b) { b->Canvas()->ScanLine(5)[5] = 0xFF0000FF; }},
-        {"resized", [](std::unique_ptr<TBitmap>& b) { b->SetSize(10, 10); }},
-        {"released", [](std::unique_ptr<TBitmap>& b) { b.reset(); }},
+        {"drawn on", [](std::unique_ptr<TBitmap>& B) { B->Canvas()->ScanLine(5)[5] = 0xFF0000FF; }},
+        {"resized", [](std::unique_ptr<TBitmap>& B) { B->SetSize(10, 10); }},
+        {"released", [](std::unique_ptr<TBitmap>& B) { B.reset(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -73,7 +73,7 @@ TEST_F(PaintBoxTest, ShowsThePixelsAsDrawnWhatEverBecomesOfTheSourceBeforeThePai
         source->SetSize(40, 30);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) source->Canvas()->ScanLine(y)[x] = kRed;
-        box->Canvas()->CopyRect(Rect(0, 0, 40, 30), source->Canvas(), Rect(0, 0, 40, 30));
+        FBox->Canvas()->CopyRect(Rect(0, 0, 40, 30), source->Canvas(), Rect(0, 0, 40, 30));
         c.Change(source);
         const QImage shown = Shown();
         EXPECT_EQ(shown.pixel(5, 5), kRed);
@@ -82,10 +82,10 @@ TEST_F(PaintBoxTest, ShowsThePixelsAsDrawnWhatEverBecomesOfTheSourceBeforeThePai
 }
 
 TEST_F(PaintBoxTest, DrawingOffTheUiThreadIsHandedToTheUiThread) {
-    form->Show();
+    FForm->Show();
     Pump();
     std::thread([&] {
-        std::lock_guard guard(*form->SyncLock());
+        std::lock_guard guard(*FForm->SyncLock());
         Draw();
     }).join();
     Pump();  // the posted present
@@ -93,11 +93,11 @@ TEST_F(PaintBoxTest, DrawingOffTheUiThreadIsHandedToTheUiThread) {
 }
 
 TEST_F(PaintBoxTest, PaintingWaitsForADrawHoldingTheSyncLock) {
-    form->Show();
+    FForm->Show();
     Pump();
     std::atomic<bool> locked{false}, drawn{false};
     std::thread tick([&] {
-        std::lock_guard guard(*form->SyncLock());
+        std::lock_guard guard(*FForm->SyncLock());
         locked = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Draw();

@@ -32,10 +32,10 @@ public:
 using ReleaseRace = UiTest;
 
 TEST_F(ReleaseRace, FreeingAPaintBoxWaitsForTheHandlerDrawingOnIt) {
-    form->SetBounds(10, 10, 900, 400);
-    form->Show();
+    FForm->SetBounds(10, 10, 900, 400);
+    FForm->Show();
     Pump();
-    auto* drawer = new TDrawer(form);
+    auto* drawer = new TDrawer(FForm);
     drawer->Picture.SetSize(800, 356);
     drawer->Box = Add<TPaintBox>(0, 0, 800, 356);
     std::thread tick([&] { RaiseNotifyEvent(MakeNotifyEvent<&TDrawer::Draw>(drawer), nullptr); });
@@ -53,7 +53,7 @@ struct TTickFlags {
 
 class TSlowForm : public TForm {
 public:
-    TSlowForm(TTickFlags& flags) : TForm(nullptr), FFlags(flags) {}
+    TSlowForm(TTickFlags& Flags) : TForm(nullptr), FFlags(Flags) {}
     void Tick(TObject*) {
         FFlags.Started = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

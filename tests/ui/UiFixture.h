@@ -13,27 +13,27 @@
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        form = new TForm(nullptr);
-        form->SetBounds(10, 10, 400, 300);
+        FForm = new TForm(nullptr);
+        FForm->SetBounds(10, 10, 400, 300);
     }
-    void TearDown() override { form->Free(); }
+    void TearDown() override { FForm->Free(); }
 
     template <class T>
-    T* Add(int left, int top, int width, int height) {
-        T* control = new T(form);
-        control->SetParent(form);
-        control->SetBounds(left, top, width, height);
+    T* Add(int Left, int Top, int Width, int Height) {
+        T* control = new T(FForm);
+        control->SetParent(FForm);
+        control->SetBounds(Left, Top, Width, Height);
         return control;
     }
 
-    // Runs the event loop until `done` or 5 s have passed.
-    static bool PumpUntil(const std::function<bool()>& done) {
+    // Runs the event loop until `Done` or 5 s have passed.
+    static bool PumpUntil(const std::function<bool()>& Done) {
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
+        while (!Done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return Done();
     }
     static void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-    TForm* form = nullptr;
+    TForm* FForm = nullptr;
 };

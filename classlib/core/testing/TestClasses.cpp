@@ -2,27 +2,27 @@
 #include "TestClasses.h"
 
 namespace {
-TPropOptions WithDefault(TPropValue value) {
+TPropOptions WithDefault(TPropValue Value) {
     TPropOptions options;
-    options.Default = std::move(value);
+    options.Default = std::move(Value);
     return options;
 }
 
-TPropOptions WithIdents(std::vector<TIdent> idents, TPropValue value) {
-    TPropOptions options = WithDefault(std::move(value));
-    options.Idents = std::move(idents);
+TPropOptions WithIdents(std::vector<TIdent> Idents, TPropValue Value) {
+    TPropOptions options = WithDefault(std::move(Value));
+    options.Idents = std::move(Idents);
     return options;
 }
 
-TPropOptions WithElements(std::vector<std::string> elements) {
+TPropOptions WithElements(std::vector<std::string> Elements) {
     TPropOptions options = WithDefault(TSetValue{});
-    options.Elements = std::move(elements);
+    options.Elements = std::move(Elements);
     return options;
 }
 }  // namespace
 
 const TClassInfo& TTestRoot::StaticClass() {
-    static const TClassInfo info =
+    static const TClassInfo kInfo =
         TClassBuilder<TTestRoot>("TTestRoot", &TComponent::StaticClass())
             .Prop("Left", &TTestRoot::Left, &TTestRoot::SetLeft)
             .Prop("Tag", &TTestRoot::Tag, &TTestRoot::SetTag, WithDefault(int64_t{0}))
@@ -39,11 +39,11 @@ const TClassInfo& TTestRoot::StaticClass() {
             .Method<&TTestRoot::FormCreate>("FormCreate")
             .Method<&TTestRoot::ButtonClick>("ButtonClick")
             .Build();
-    return info;
+    return kInfo;
 }
 
 const TClassInfo& TTestControl::StaticClass() {
-    static const TClassInfo info =
+    static const TClassInfo kInfo =
         TClassBuilder<TTestControl>("TTestControl", &TComponent::StaticClass())
             .Creatable()
             .Prop("Left", &TTestControl::Left, &TTestControl::SetLeft)
@@ -52,24 +52,24 @@ const TClassInfo& TTestControl::StaticClass() {
             .Prop("Enabled", &TTestControl::Enabled, &TTestControl::SetEnabled, WithDefault(true))
             .Prop("OnClick", &TTestControl::OnClick, &TTestControl::SetOnClick)
             .Build();
-    return info;
+    return kInfo;
 }
 
 const TClassInfo& TTestGadget::StaticClass() {
-    static const TClassInfo info =
+    static const TClassInfo kInfo =
         TClassBuilder<TTestGadget>("TTestGadget", &TComponent::StaticClass())
             .Creatable()
             .Prop("Interval", &TTestGadget::Interval, &TTestGadget::SetInterval, WithDefault(int64_t{1000}))
             .Prop("OnTimer", &TTestGadget::OnTimer, &TTestGadget::SetOnTimer)
             .Build();
-    return info;
+    return kInfo;
 }
 
 void RegisterTestClasses() {
-    static const TClassInfo abstractInfo =
+    static const TClassInfo kAbstractInfo =
         TClassBuilder<TComponent>("TTestAbstract", &TComponent::StaticClass()).Build();
     RegisterClass(TTestRoot::StaticClass());
     RegisterClass(TTestControl::StaticClass());
     RegisterClass(TTestGadget::StaticClass());
-    RegisterClass(abstractInfo);
+    RegisterClass(kAbstractInfo);
 }

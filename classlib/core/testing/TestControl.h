@@ -9,29 +9,29 @@
 // A visual component: it keeps the parent its description nests it in.
 class TTestControl : public TComponent {
 public:
-    explicit TTestControl(TComponent* owner) : TComponent(owner) {}
+    explicit TTestControl(TComponent* AOwner) : TComponent(AOwner) {}
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
-    void SetParentComponent(TComponent* parent) override { parent_ = parent; }
-    TComponent* GetParentComponent() const override { return parent_; }
+    void SetParentComponent(TComponent* Parent) override { FParent = Parent; }
+    TComponent* GetParentComponent() const override { return FParent; }
 
-    int32_t Left() const { return left_; }  // no default
-    void SetLeft(int32_t v) { left_ = v; }
-    int16_t Width() const { return width_; }  // narrow range, default 0
-    void SetWidth(int16_t v) { width_ = v; }
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(const std::string& v) { caption_ = v; }
-    bool Enabled() const { return enabled_; }  // default True
-    void SetEnabled(bool v) { enabled_ = v; }
-    TNotifyEvent OnClick() const { return onClick_; }
-    void SetOnClick(const TNotifyEvent& v) { onClick_ = v; }
+    int32_t Left() const { return FLeft; }  // no default
+    void SetLeft(int32_t V) { FLeft = V; }
+    int16_t Width() const { return FWidth; }  // narrow range, default 0
+    void SetWidth(int16_t V) { FWidth = V; }
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& V) { FCaption = V; }
+    bool Enabled() const { return FEnabled; }  // default True
+    void SetEnabled(bool V) { FEnabled = V; }
+    TNotifyEvent OnClick() const { return FOnClick; }
+    void SetOnClick(const TNotifyEvent& V) { FOnClick = V; }
 
 private:
-    TComponent* parent_ = nullptr;
-    int32_t left_ = 0;
-    int16_t width_ = 0;
-    std::string caption_;
-    bool enabled_ = true;
-    TNotifyEvent onClick_;
+    TComponent* FParent = nullptr;
+    int32_t FLeft = 0;
+    int16_t FWidth = 0;
+    std::string FCaption;
+    bool FEnabled = true;
+    TNotifyEvent FOnClick;
 };

@@ -8,16 +8,16 @@
 // A non-visual component: it ignores the parent its description nests it in.
 class TTestGadget : public TComponent {
 public:
-    explicit TTestGadget(TComponent* owner) : TComponent(owner) {}
+    explicit TTestGadget(TComponent* AOwner) : TComponent(AOwner) {}
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
 
-    uint32_t Interval() const { return interval_; }  // default 1000
-    void SetInterval(uint32_t v) { interval_ = v; }
-    TNotifyEvent OnTimer() const { return onTimer_; }
-    void SetOnTimer(const TNotifyEvent& v) { onTimer_ = v; }
+    uint32_t Interval() const { return FInterval; }  // default 1000
+    void SetInterval(uint32_t V) { FInterval = V; }
+    TNotifyEvent OnTimer() const { return FOnTimer; }
+    void SetOnTimer(const TNotifyEvent& V) { FOnTimer = V; }
 
 private:
-    uint32_t interval_ = 1000;
-    TNotifyEvent onTimer_;
+    uint32_t FInterval = 1000;
+    TNotifyEvent FOnTimer;
 };

@@ -14,24 +14,24 @@ inline const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::Use
 // A message box asked for off the UI thread, posted to the UI thread.
 inline const QEvent::Type kBoxRequestEvent = static_cast<QEvent::Type>(QEvent::User + 2);
 
-// Posts `type` to `target` unless one is already on its way. The receiver
+// Posts `Type` to `Target` unless one is already on its way. The receiver
 // calls Taken() before it reads the state it applies, so a change made after
 // that posts again. Pending events die with their target.
 class TCoalescedPost {
 public:
-    void Post(QObject* target, QEvent::Type type) {
-        if (pending_.exchange(true, std::memory_order_acq_rel)) return;
-        QEvent* event = new QEvent(type);
+    void Post(QObject* Target, QEvent::Type Type) {
+        if (FPending.exchange(true, std::memory_order_acq_rel)) return;
+        QEvent* event = new QEvent(Type);
         // Qt's own hand-over of the event is invisible to ThreadSanitizer;
         // this release, paired with Received(), makes the order explicit.
-        handedOver_.fetch_add(1, std::memory_order_release);
-        QCoreApplication::postEvent(target, event);
+        FHandedOver.fetch_add(1, std::memory_order_release);
+        QCoreApplication::postEvent(Target, event);
     }
     // The receiver calls this before it looks at any event of the target.
-    void Received() const { (void)handedOver_.load(std::memory_order_acquire); }
-    void Taken() { pending_.store(false, std::memory_order_release); }
+    void Received() const { (void)FHandedOver.load(std::memory_order_acquire); }
+    void Taken() { FPending.store(false, std::memory_order_release); }
 
 private:
-    std::atomic<bool> pending_{false};
-    std::atomic<unsigned> handedOver_{0};
+    std::atomic<bool> FPending{false};
+    std::atomic<unsigned> FHandedOver{0};
 };

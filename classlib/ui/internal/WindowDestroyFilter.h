@@ -8,5 +8,5 @@
 
 class TWindowDestroyFilter : public QAbstractNativeEventFilter {
 public:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr* Result) override;
 };

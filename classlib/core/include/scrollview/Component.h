@@ -10,11 +10,11 @@
 struct TClassInfo;
 
 // What happened to a component in its owner's list (see TComponent::Notification).
-enum TOperation { opInsert, opRemove };
+enum TOperation { kOpInsert, kOpRemove };
 
-// Holds `lock` for the guard's life, if there is a lock at all.
-inline std::unique_lock<TSyncLock> LockIfAny(TSyncLock* lock) {
-    return lock ? std::unique_lock(*lock) : std::unique_lock<TSyncLock>();
+// Holds `Lock` for the guard's life, if there is a lock at all.
+inline std::unique_lock<TSyncLock> LockIfAny(TSyncLock* Lock) {
+    return Lock ? std::unique_lock(*Lock) : std::unique_lock<TSyncLock>();
 }
 
 // A component with an owner. The owner releases the components it still holds,
@@ -22,7 +22,7 @@ inline std::unique_lock<TSyncLock> LockIfAny(TSyncLock* lock) {
 // owner's list first, so nothing is released twice.
 class TComponent : public TObject {
 public:
-    explicit TComponent(TComponent* owner);
+    explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
@@ -33,13 +33,13 @@ public:
     void Free();
     virtual void BeforeDestruction() {}
 
-    TComponent* Owner() const { return owner_; }
-    const std::string& Name() const { return name_; }
-    void SetName(const std::string& name) { name_ = name; }
+    TComponent* Owner() const { return FOwner; }
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& AName) { FName = AName; }
 
-    int ComponentCount() const { return static_cast<int>(components_.size()); }
-    TComponent* Components(int index) const { return components_.at(index); }
-    TComponent* FindComponent(const std::string& name) const;
+    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    TComponent* Components(int Index) const { return FComponents.at(Index); }
+    TComponent* FindComponent(const std::string& AName) const;
 
     static const TClassInfo& StaticClass();
     virtual const TClassInfo& ClassType() const { return StaticClass(); }
@@ -56,8 +56,8 @@ public:
     virtual TSyncLock* SyncLock();
 
 protected:
-    // Called on the owner when `AComponent` joins its list (opInsert, as the
-    // component is constructed) or leaves it (opRemove, as it is destroyed),
+    // Called on the owner when `AComponent` joins its list (kOpInsert, as the
+    // component is constructed) or leaves it (kOpRemove, as it is destroyed),
     // so that an owner that keeps its own reference to a component can drop
     // it. Only the TComponent part of `AComponent` is sure to exist during
     // either call: compare the pointer, do not use the object.
@@ -73,12 +73,12 @@ protected:
 
     // For components that must finish their own set-up before joining the
     // owner (construct with a null owner, then attach at the end).
-    void AttachToOwner(TComponent* owner);
+    void AttachToOwner(TComponent* AOwner);
 
 private:
-    void Remove(TComponent* child);
+    void Remove(TComponent* Child);
 
-    TComponent* owner_ = nullptr;
-    std::string name_;
-    std::vector<TComponent*> components_;
+    TComponent* FOwner = nullptr;
+    std::string FName;
+    std::vector<TComponent*> FComponents;
 };

@@ -6,7 +6,7 @@
 // The class library's exception: carries a message meant for the user.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& AMessage) : std::runtime_error(AMessage) {}
     std::string Message() const { return what(); }
 };
 

@@ -5,14 +5,14 @@
 
 // One token of a form description.
 struct TFormToken {
-    enum class TKind { Ident, Integer, String, Symbol, End };
-    TKind Kind = TKind::End;
+    enum class TKind { kIdent, kInteger, kString, kSymbol, kEnd };
+    TKind Kind = TKind::kEnd;
     std::string Text;   // as spelt in the text (quotes included for strings)
     std::string Value;  // strings: the decoded bytes; otherwise equal to Text
     int Line = 1;
 
-    bool Is(TKind kind, std::string_view text) const { return Kind == kind && Text == text; }
-    bool IsSymbol(char c) const { return Kind == TKind::Symbol && Text.size() == 1 && Text[0] == c; }
+    bool Is(TKind AKind, std::string_view AText) const { return Kind == AKind && Text == AText; }
+    bool IsSymbol(char C) const { return Kind == TKind::kSymbol && Text.size() == 1 && Text[0] == C; }
     // The token as a message quotes it: strings keep their own quotes.
     std::string Shown() const;
 };
@@ -23,12 +23,12 @@ struct TFormToken {
 // always ends; malformed text raises EReadError naming the source and line.
 class TFormLexer {
 public:
-    TFormLexer(std::string_view text, std::string source);
+    TFormLexer(std::string_view Text, std::string Source);
 
-    const TFormToken& Peek() const { return current_; }
+    const TFormToken& Peek() const { return FCurrent; }
     TFormToken Next();
 
-    [[noreturn]] void Fail(int line, const std::string& what) const;
+    [[noreturn]] void Fail(int Line, const std::string& What) const;
 
 private:
     TFormToken Scan();
@@ -36,15 +36,15 @@ private:
     TFormToken ScanIdent();
     TFormToken ScanInteger();
     TFormToken ScanString();
-    void ScanQuoted(TFormToken& token);
-    void ScanCharCode(TFormToken& token);
+    void ScanQuoted(TFormToken& Token);
+    void ScanCharCode(TFormToken& Token);
 
-    bool AtEnd() const { return pos_ >= text_.size(); }
-    char At(size_t offset = 0) const { return pos_ + offset < text_.size() ? text_[pos_ + offset] : '\0'; }
+    bool AtEnd() const { return FPos >= FText.size(); }
+    char At(size_t Offset = 0) const { return FPos + Offset < FText.size() ? FText[FPos + Offset] : '\0'; }
 
-    std::string_view text_;
-    std::string source_;
-    size_t pos_ = 0;
-    int line_ = 1;
-    TFormToken current_;
+    std::string_view FText;
+    std::string FSource;
+    size_t FPos = 0;
+    int FLine = 1;
+    TFormToken FCurrent;
 };

@@ -15,9 +15,9 @@ class TComponent;
 //     end
 //   end
 //
-// The outer block describes `root` itself (its class must match); nested blocks
+// The outer block describes `Root` itself (its class must match); nested blocks
 // create components by class name, owned by the root and nested in their
 // enclosing block, and bind them to the root's published field of that name.
-// Event values name the root's published methods. `source` names the text in
+// Event values name the root's published methods. `Source` names the text in
 // messages. Anything malformed raises EReadError naming the line and the fault.
-void ReadComponent(TComponent& root, const std::string& text, const std::string& source);
+void ReadComponent(TComponent& Root, const std::string& Text, const std::string& Source);

@@ -8,4 +8,4 @@ class TComponent;
 // reads (<scrollview/FormReader.h>): every published property whose value
 // differs from its default (properties with no default are always written),
 // events by the root's method names.
-std::string WriteComponent(const TComponent& root);
+std::string WriteComponent(const TComponent& Root);

@@ -11,12 +11,12 @@ struct TRect {
 
     int32_t Width() const { return Right - Left; }
     int32_t Height() const { return Bottom - Top; }
-    bool operator==(const TRect& o) const {
-        return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
+    bool operator==(const TRect& O) const {
+        return Left == O.Left && Top == O.Top && Right == O.Right && Bottom == O.Bottom;
     }
-    bool operator!=(const TRect& o) const { return !(*this == o); }
+    bool operator!=(const TRect& O) const { return !(*this == O); }
 };
 
-inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return TRect{left, top, right, bottom};
+inline TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    return TRect{Left, Top, Right, Bottom};
 }

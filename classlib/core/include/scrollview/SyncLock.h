@@ -16,11 +16,11 @@ public:
     bool try_lock();
     void unlock();
 
-    // Waits for the lock unless `abandon` reads true, before or during the
+    // Waits for the lock unless `Abandon` reads true, before or during the
     // wait. Returns whether the lock is now held.
-    bool LockUnless(const std::atomic<bool>& abandon);
-    // A flag that never reads true: LockUnless(Never) is lock().
-    static const std::atomic<bool> Never;
+    bool LockUnless(const std::atomic<bool>& Abandon);
+    // A flag that never reads true: LockUnless(kNever) is lock().
+    static const std::atomic<bool> kNever;
     // Makes every LockUnless waiter look at its flag again. Set the flag first.
     void WakeWaiters();
 

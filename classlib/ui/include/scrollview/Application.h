@@ -21,20 +21,20 @@ public:
     // says so in one line on stderr and ends the program with status 1.
     void Initialize();
 
-    // Creates a form owned by the application and stores it in `reference`
+    // Creates a form owned by the application and stores it in `Reference`
     // before its OnCreate runs; the first form created becomes the main form.
     // An exception raised by OnCreate is shown in the standard error box, and
     // creation goes on.
     template <class T>
-    void CreateForm(T*& reference) {
+    void CreateForm(T*& Reference) {
         T* form = new T(this);
-        reference = form;
+        Reference = form;
         Created(form);
     }
 
-    TForm* MainForm() const { return mainForm_; }
-    const std::string& Title() const { return title_; }
-    void SetTitle(const std::string& title) { title_ = title; }
+    TForm* MainForm() const { return FMainForm; }
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& Title) { FTitle = Title; }
 
     // Shows the main form and runs the message loop until the main form's
     // window is closed (or Terminate is called); then releases the forms it owns.
@@ -44,19 +44,19 @@ public:
     void ProcessMessages();
 
     // The standard error box: the exception's message, captioned with the title.
-    void ShowException(const Exception& e);
+    void ShowException(const Exception& E);
 
 protected:
     // A form going away stops being the main form.
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    void Created(TForm* form);
+    void Created(TForm* Form);
 
-    std::unique_ptr<QApplication> app_;
-    std::unique_ptr<TWindowDestroyFilter> destroyFilter_;
-    TForm* mainForm_ = nullptr;
-    std::string title_;
+    std::unique_ptr<QApplication> FApp;
+    std::unique_ptr<TWindowDestroyFilter> FDestroyFilter;
+    TForm* FMainForm = nullptr;
+    std::string FTitle;
 };
 
 // The program's one application object.

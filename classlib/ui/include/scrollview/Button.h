@@ -6,10 +6,10 @@
 // A push button; OnClick is raised on the UI thread with the button as Sender.
 class TButton : public TControl {
 public:
-    explicit TButton(TComponent* owner);
+    explicit TButton(TComponent* AOwner);
 
-    TNotifyEvent OnClick() const { return onClick_; }
-    void SetOnClick(TNotifyEvent event) { onClick_ = event; }
+    TNotifyEvent OnClick() const { return FOnClick; }
+    void SetOnClick(TNotifyEvent Event) { FOnClick = Event; }
     // Acts as if the user clicked the button.
     void Click();
 
@@ -20,5 +20,5 @@ protected:
     void ApplyCaption() override;
 
 private:
-    TNotifyEvent onClick_;
+    TNotifyEvent FOnClick;
 };

@@ -16,7 +16,7 @@ constexpr TColor clBtnFace = static_cast<int32_t>(0xFF00000F);
 constexpr TColor clWindow = static_cast<int32_t>(0xFF000005);
 
 // 0xFFRRGGBB as the screen shows it (system colours take a fixed look).
-uint32_t ColorToRgb(TColor color);
+uint32_t ColorToRgb(TColor Color);
 
 // The identifiers accepted for a colour property.
 const std::vector<TIdent>& ColorIdents();

@@ -12,32 +12,32 @@ class THandOver;
 // created by the derived class and owned by the control.
 class TControl : public TComponent {
 public:
-    explicit TControl(TComponent* owner);
+    explicit TControl(TComponent* AOwner);
     ~TControl() override;
 
-    int Left() const { return left_; }
-    int Top() const { return top_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    void SetLeft(int value) { SetBounds(value, top_, width_, height_); }
-    void SetTop(int value) { SetBounds(left_, value, width_, height_); }
-    void SetWidth(int value) { SetBounds(left_, top_, value, height_); }
-    void SetHeight(int value) { SetBounds(left_, top_, width_, value); }
-    virtual void SetBounds(int left, int top, int width, int height);
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+    void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+    void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+    void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
 
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(const std::string& caption);
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& ACaption);
 
-    int TabOrder() const { return tabOrder_; }
-    void SetTabOrder(int value) { tabOrder_ = value; }
+    int TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int Value) { FTabOrder = Value; }
 
-    bool Visible() const { return visible_; }
-    void SetVisible(bool value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
 
-    TControl* Parent() const { return parent_; }
-    void SetParent(TControl* parent);
-    void SetParentComponent(TComponent* parent) override;
-    TComponent* GetParentComponent() const override { return parent_; }
+    TControl* Parent() const { return FParent; }
+    void SetParent(TControl* AParent);
+    void SetParentComponent(TComponent* AParent) override;
+    TComponent* GetParentComponent() const override { return FParent; }
 
     // Where changes made to this control off the UI thread are handed to the
     // UI thread: its form's, reached through the owner (a form returns its
@@ -52,7 +52,7 @@ public:
     virtual void ApplyHandOver() {}
 
     // The window-system widget; for the class library and its tests.
-    QWidget* Widget() const { return widget_; }
+    QWidget* Widget() const { return FWidget; }
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }
@@ -61,17 +61,17 @@ protected:
     // Controls go under their owner's sync lock (see TComponent::Free), so a
     // handler drawing on one off the UI thread finishes first.
     TSyncLock* ReleaseLock() override { return SyncLock(); }
-    void AttachWidget(QWidget* widget);
+    void AttachWidget(QWidget* AWidget);
     // Shows the caption on the widget; called on the UI thread.
     virtual void ApplyCaption() {}
 
 private:
-    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-    int tabOrder_ = -1;
-    bool visible_ = true;
+    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    int FTabOrder = -1;
+    bool FVisible = true;
     // Written by handlers off the UI thread too (a label's caption), under the
     // sync lock: read it under that lock while such handlers may run.
-    std::string caption_;
-    TControl* parent_ = nullptr;
-    QWidget* widget_ = nullptr;
+    std::string FCaption;
+    TControl* FParent = nullptr;
+    QWidget* FWidget = nullptr;
 };

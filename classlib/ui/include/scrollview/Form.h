@@ -20,38 +20,38 @@ class THandOver;
 // not run a nested event loop (a modal box) while it holds the lock.
 class TForm : public TControl {
 public:
-    explicit TForm(TComponent* owner);
+    explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
-    TColor Color() const { return color_; }
-    void SetColor(TColor color);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor AColor);
 
-    const std::string& FontName() const { return fontName_; }
-    void SetFontName(const std::string& name);
-    int FontHeight() const { return fontHeight_; }  // negative: character height in pixels
-    void SetFontHeight(int height);
-    TColor FontColor() const { return fontColor_; }
-    void SetFontColor(TColor color);
-    int FontCharset() const { return fontCharset_; }
-    void SetFontCharset(int charset) { fontCharset_ = charset; }
-    TSetValue FontStyle() const { return fontStyle_; }
-    void SetFontStyle(const TSetValue& style);
+    const std::string& FontName() const { return FFontName; }
+    void SetFontName(const std::string& AName);
+    int FontHeight() const { return FFontHeight; }  // negative: character height in pixels
+    void SetFontHeight(int AHeight);
+    TColor FontColor() const { return FFontColor; }
+    void SetFontColor(TColor AColor);
+    int FontCharset() const { return FFontCharset; }
+    void SetFontCharset(int Charset) { FFontCharset = Charset; }
+    TSetValue FontStyle() const { return FFontStyle; }
+    void SetFontStyle(const TSetValue& Style);
 
-    bool DoubleBuffered() const { return doubleBuffered_; }
-    void SetDoubleBuffered(bool value) { doubleBuffered_ = value; }
-    bool OldCreateOrder() const { return oldCreateOrder_; }
-    void SetOldCreateOrder(bool value) { oldCreateOrder_ = value; }
-    int PixelsPerInch() const { return pixelsPerInch_; }
-    void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
-    int TextHeight() const { return textHeight_; }
-    void SetTextHeight(int value) { textHeight_ = value; }
+    bool DoubleBuffered() const { return FDoubleBuffered; }
+    void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
+    bool OldCreateOrder() const { return FOldCreateOrder; }
+    void SetOldCreateOrder(bool Value) { FOldCreateOrder = Value; }
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+    int TextHeight() const { return FTextHeight; }
+    void SetTextHeight(int Value) { FTextHeight = Value; }
 
-    TNotifyEvent OnCreate() const { return onCreate_; }
-    void SetOnCreate(TNotifyEvent event) { onCreate_ = event; }
-    TNotifyEvent OnDestroy() const { return onDestroy_; }
-    void SetOnDestroy(TNotifyEvent event) { onDestroy_ = event; }
+    TNotifyEvent OnCreate() const { return FOnCreate; }
+    void SetOnCreate(TNotifyEvent Event) { FOnCreate = Event; }
+    TNotifyEvent OnDestroy() const { return FOnDestroy; }
+    void SetOnDestroy(TNotifyEvent Event) { FOnDestroy = Event; }
 
-    void SetBounds(int left, int top, int width, int height) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Show();
     void Close();
 
@@ -75,7 +75,7 @@ protected:
     TSyncLock* ReleaseLock() override { return nullptr; }
     // Builds the form from its description (derived forms call it from their
     // constructor, once their fields exist).
-    void InitInheritedComponent(const char* description, const std::string& source);
+    void InitInheritedComponent(const char* Description, const std::string& Source);
     void ApplyCaption() override;
 
 private:
@@ -83,18 +83,18 @@ private:
     // Orders the keyboard focus chain by the controls' TabOrder.
     void ApplyTabOrder();
 
-    TColor color_ = clBtnFace;
-    std::string fontName_ = "MS Sans Serif";
-    int fontHeight_ = -11;
-    TColor fontColor_ = clWindowText;
-    int fontCharset_ = DEFAULT_CHARSET;
-    TSetValue fontStyle_;
-    bool doubleBuffered_ = false;
-    bool oldCreateOrder_ = false;
-    int pixelsPerInch_ = 96;
-    int textHeight_ = 13;
-    TNotifyEvent onCreate_;
-    TNotifyEvent onDestroy_;
+    TColor FColor = clBtnFace;
+    std::string FFontName = "MS Sans Serif";
+    int FFontHeight = -11;
+    TColor FFontColor = clWindowText;
+    int FFontCharset = DEFAULT_CHARSET;
+    TSetValue FFontStyle;
+    bool FDoubleBuffered = false;
+    bool FOldCreateOrder = false;
+    int FPixelsPerInch = 96;
+    int FTextHeight = 13;
+    TNotifyEvent FOnCreate;
+    TNotifyEvent FOnDestroy;
     // Created with the form, on the UI thread; goes after the controls.
     std::unique_ptr<THandOver> FHandOver;
 };

@@ -7,11 +7,11 @@
 // the form's sync lock); the text then reaches the screen on the UI thread.
 class TLabel : public TControl {
 public:
-    explicit TLabel(TComponent* owner);
+    explicit TLabel(TComponent* AOwner);
 
-    bool AutoSize() const { return autoSize_; }
-    void SetAutoSize(bool value);
-    void SetBounds(int left, int top, int width, int height) override;
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     // The text the window shows now (it follows the caption on the UI thread).
     std::string ShownText() const;
     // With AutoSize, takes the size of the text shown (its widget calls it
@@ -26,7 +26,7 @@ protected:
     void ApplyHandOver() override;
 
 private:
-    void ShowText(const std::string& text);
+    void ShowText(const std::string& Text);
 
-    bool autoSize_ = true;
+    bool FAutoSize = true;
 };

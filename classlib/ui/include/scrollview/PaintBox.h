@@ -13,10 +13,10 @@ class TCanvas;
 // form's sync lock; the drawn area then reaches the screen on the UI thread.
 class TPaintBox : public TControl {
 public:
-    explicit TPaintBox(TComponent* owner);
+    explicit TPaintBox(TComponent* AOwner);
 
     TCanvas* Canvas();
-    void SetBounds(int left, int top, int width, int height) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }

@@ -6,10 +6,10 @@
 // a new one is not checked.
 class TRadioButton : public TControl {
 public:
-    explicit TRadioButton(TComponent* owner);
+    explicit TRadioButton(TComponent* AOwner);
 
     bool Checked() const;
-    void SetChecked(bool value);
+    void SetChecked(bool Value);
 
     static const TClassInfo& StaticClass();
     const TClassInfo& ClassType() const override { return StaticClass(); }

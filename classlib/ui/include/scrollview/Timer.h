@@ -16,15 +16,15 @@ class TTimer : public TComponent {
 public:
     static constexpr unsigned kMinimumInterval = 10;
 
-    explicit TTimer(TComponent* owner);
+    explicit TTimer(TComponent* AOwner);
     ~TTimer() override;
 
-    bool Enabled() const { return enabled_; }
-    void SetEnabled(bool value);
-    unsigned Interval() const { return interval_; }
-    void SetInterval(unsigned value);
-    TNotifyEvent OnTimer() const { return onTimer_; }
-    void SetOnTimer(TNotifyEvent event) { onTimer_ = event; }
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    unsigned Interval() const { return FInterval; }
+    void SetInterval(unsigned Value);
+    TNotifyEvent OnTimer() const { return FOnTimer; }
+    void SetOnTimer(TNotifyEvent Event) { FOnTimer = Event; }
 
     // The period the timer actually runs at, in ms (0 when it does not run).
     unsigned EffectiveInterval() const;
@@ -36,8 +36,8 @@ private:
     void Update();
     void Tick();
 
-    bool enabled_ = false;
-    unsigned interval_ = 1000;
-    TNotifyEvent onTimer_;
-    std::unique_ptr<QTimer> timer_;
+    bool FEnabled = false;
+    unsigned FInterval = 1000;
+    TNotifyEvent FOnTimer;
+    std::unique_ptr<QTimer> FTimer;
 };

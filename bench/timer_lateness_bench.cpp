@@ -57,10 +57,10 @@ struct TRecorder {
 
     int64_t ChunkStartDelivered = 0;
 
-    void BeginChunk(int64_t StartNs, int64_t PeriodNs) {
+    void BeginChunk(int64_t AStartNs, int64_t APeriodNs) {
         ChunkStartDelivered = Delivered;
-        StartNs = StartNs;
-        PeriodNs = PeriodNs;
+        StartNs = AStartNs;
+        PeriodNs = APeriodNs;
         LastTick = 0;
         FirstWall = 0;
     }

@@ -13,8 +13,8 @@ namespace {
 class TLockProbe : public TComponent {
 public:
     using TComponent::TComponent;
-    void Handler(TObject* Sender) {
-        Sender = Sender;
+    void Handler(TObject* ASender) {
+        Sender = ASender;
         ++Calls;
         // Probed from another thread: try_lock on a mutex the caller holds is undefined.
         TSyncLock* lock = SyncLock();

@@ -99,7 +99,6 @@ void TCanvas::DropDeferredCopy() {
 
 void TCanvas::MakeDeferredCopy() const {
     if (!FDeferred.Source) return;
-    BeforeWrite();
     const TDeferredCopy copy = FDeferred;
     FDeferred.Source->FDeferredBy = nullptr;
     FDeferred = TDeferredCopy{};

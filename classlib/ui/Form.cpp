@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/Form.h>
 
-#include <QCloseEvent>
 #include <QFont>
 #include <QPalette>
 #include <QWidget>
@@ -23,9 +22,6 @@ public:
     explicit TFormWindow(TForm* Form) : FForm(Form) { setAutoFillBackground(true); }
 
 protected:
-    // Every close is accepted; the application ends its loop when its main
-    // form's window closes.
-    void closeEvent(QCloseEvent* Event) override { Event->accept(); }
     bool event(QEvent* Event) override {
         if (Event->type() == QEvent::Move || Event->type() == QEvent::Resize || Event->type() == QEvent::Show)
             FitFrame();

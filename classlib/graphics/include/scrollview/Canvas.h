@@ -73,5 +73,7 @@ private:
     ptrdiff_t FStride = 0;
     bool FDefersCopies = false;
     mutable TDeferredCopy FDeferred;
-    mutable TCanvas* FDeferredBy = nullptr;  // the canvas holding a deferred copy of these pixels
+    // The canvas holding a deferred copy of these pixels. Never set while this canvas holds a
+    // deferred copy itself: a copy from it makes that one first, and drawing here makes FDeferredBy's.
+    mutable TCanvas* FDeferredBy = nullptr;
 };

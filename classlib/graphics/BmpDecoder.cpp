@@ -5,16 +5,20 @@
 #include <scrollview/BmpRle.h>
 #include <scrollview/BmpRows.h>
 
+TBmpImage BlankBmpImage(const TBmpHeader& Header) {
+    TBmpImage image;
+    image.Width = Header.Width;
+    image.Height = Header.Height;
+    image.HasAlpha = Header.Masks[3] != 0;
+    image.Pixels.assign(size_t(Header.Width) * Header.Height, 0xFF000000u);
+    return image;
+}
+
 TBmpImage DecodeBmp(const uint8_t* Data, size_t Size) {
     const TBmpHeader header = ParseBmpHeader(Data, Size);
-    const bool runLength = header.Encoding == TBmpEncoding::kRle4 || header.Encoding == TBmpEncoding::kRle8 ||
-                           header.Encoding == TBmpEncoding::kRle24;
+    const bool runLength = IsRunLength(header.Encoding);
     if (!runLength) CheckBmpRowData(header, Size);  // before allocating for what the file cannot hold
-    TBmpImage image;
-    image.Width = header.Width;
-    image.Height = header.Height;
-    image.HasAlpha = header.Masks[3] != 0;
-    image.Pixels.assign(size_t(header.Width) * header.Height, 0xFF000000u);
+    TBmpImage image = BlankBmpImage(header);
     if (runLength)
         DecodeBmpRle(header, Data, Size, image.Pixels.data());
     else

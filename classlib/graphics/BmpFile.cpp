@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include <scrollview/BmpError.h>
 #include <scrollview/BmpHeader.h>
+#include <scrollview/BmpRows.h>
 #include <scrollview/Exception.h>
 
 namespace {
@@ -62,7 +64,8 @@ int OpenRegularFile(const std::string& Path) {
     return file.Release();
 }
 
-std::vector<uint8_t> ReadLocked(const std::string& Path, const std::function<void()>& WhileLocked) {
+// Opens the file under a shared lock and returns it with its size, after checking the size.
+TFileHandle OpenLocked(const std::string& Path, const std::function<void()>& WhileLocked, uint64_t& Size) {
     TFileHandle file(OpenRegularFile(Path));
     if (::flock(file.Fd(), LOCK_SH | LOCK_NB) != 0)
         CannotOpen(Path, errno == EWOULDBLOCK ? "locked by another process" : std::strerror(errno));
@@ -73,18 +76,57 @@ std::vector<uint8_t> ReadLocked(const std::string& Path, const std::function<voi
         throw EInvalidGraphic(
             Quoted(Path) + ": file of " + std::to_string(st.st_size) + " bytes is larger than any bitmap of at most " +
             std::to_string(kMaxBmpDecodedBytes >> 20) + " MiB can be (" + std::to_string(kMaxBmpFileBytes) + " bytes)");
+    Size = uint64_t(st.st_size);
+    return TFileHandle(file.Release());
+}
 
-    std::vector<uint8_t> bytes(size_t(st.st_size));
+// Reads up to `Length` bytes at `Offset`; fewer only where the file ends.
+size_t ReadAt(const TFileHandle& File, uint8_t* Out, size_t Length, uint64_t Offset, const std::string& Path) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(file.Fd(), bytes.data() + done, bytes.size() - done);
+    while (done < Length) {
+        const ssize_t n = ::pread(File.Fd(), Out + done, Length - done, off_t(Offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw EInvalidGraphic("Cannot read file " + Quoted(Path) + ": " + std::strerror(errno));
-        if (n == 0) break;  // shrunk meanwhile: decode what is there
+        if (n == 0) break;
         done += size_t(n);
     }
-    bytes.resize(done);
-    return bytes;
+    return done;
+}
+
+// Rows are read and decoded a slice at a time, so that the file is never held whole beside the
+// picture.
+constexpr uint64_t kRowSliceBytes = 64 * 1024;
+
+TBmpImage ReadRows(const TFileHandle& File, const TBmpHeader& Header, uint64_t Size, const std::string& Path) {
+    CheckBmpRowData(Header, Size);  // before allocating for what the file cannot hold
+    TBmpImage image = BlankBmpImage(Header);
+    const uint64_t stride = BmpRowStride(Header);
+    const int sliceRows = int(std::clamp<uint64_t>(kRowSliceBytes / stride, 1, uint64_t(Header.Height)));
+    std::vector<uint8_t> slice(sliceRows * stride);
+    for (int first = 0; first < Header.Height; first += sliceRows) {
+        const int count = std::min(sliceRows, Header.Height - first);
+        const uint64_t needed = BmpRowSpanBytes(Header, count);
+        if (ReadAt(File, slice.data(), needed, Header.DataOffset + first * stride, Path) < needed)
+            throw EBmpError(EBmpError::TKind::kCorrupt, "pixel data truncated: the file shrank while it was read");
+        DecodeBmpRowSpan(Header, slice.data(), first, count, image.Pixels.data());
+    }
+    return image;
+}
+
+// Run-length data is decoded from the whole file: it is seldom larger than a fraction of the
+// picture, and its rows cannot be found without reading what comes before them.
+TBmpImage ReadWhole(const TFileHandle& File, uint64_t Size, const std::string& Path) {
+    std::vector<uint8_t> bytes(Size);
+    bytes.resize(ReadAt(File, bytes.data(), bytes.size(), 0, Path));  // shrunk meanwhile: what is there
+    return DecodeBmp(bytes.data(), bytes.size());
+}
+
+TBmpImage Decode(const TFileHandle& File, uint64_t Size, const std::string& Path) {
+    std::vector<uint8_t> head(std::min<uint64_t>(Size, kMaxBmpHeaderBytes));
+    head.resize(ReadAt(File, head.data(), head.size(), 0, Path));
+    if (head.size() < std::min<uint64_t>(Size, kMaxBmpHeaderBytes)) Size = head.size();  // shrunk meanwhile
+    const TBmpHeader header = ParseBmpHeader(head.data(), head.size(), Size);
+    return IsRunLength(header.Encoding) ? ReadWhole(File, Size, Path) : ReadRows(File, header, Size, Path);
 }
 
 }  // namespace
@@ -94,10 +136,11 @@ TBmpImage ReadBmpFile(const std::string& Path) {
 }
 
 TBmpImage ReadBmpFile(const std::string& Path, const std::function<void()>& WhileLocked) {
-    const std::vector<uint8_t> bytes = ReadLocked(Path, WhileLocked);
-    if (bytes.empty()) return {};
+    uint64_t size = 0;
+    const TFileHandle file = OpenLocked(Path, WhileLocked, size);
+    if (size == 0) return {};
     try {
-        return DecodeBmp(bytes.data(), bytes.size());
+        return Decode(file, size, Path);
     } catch (const EBmpError& e) {
         switch (e.Kind()) {
             case EBmpError::TKind::kNotBitmap:

@@ -168,13 +168,15 @@ void ReadMasks(const uint8_t* H, uint32_t HeaderSize, uint32_t Compression, size
     }
 }
 
-// Reads the palette between the headers and the pixel data (start <= DataOffset < file size).
-void ReadPalette(const uint8_t* Data, size_t Start, size_t EntrySize, uint32_t ColorsUsed, TBmpHeader& Out) {
+// Reads the palette between the headers and the pixel data (start <= DataOffset < file size), as
+// far as the `Available` bytes at `Data` hold it.
+void ReadPalette(const uint8_t* Data, size_t Available, size_t Start, size_t EntrySize, uint32_t ColorsUsed,
+                 TBmpHeader& Out) {
     if (Out.BitCount > 8) return;  // a palette beside direct colours is only a display hint
     const size_t full = size_t{1} << Out.BitCount;
     size_t entries = ColorsUsed == 0 || ColorsUsed > full ? full : ColorsUsed;
     // The palette ends where the pixel data begins (old files give no count: the gap tells it).
-    entries = std::min(entries, (Out.DataOffset - Start) / EntrySize);
+    entries = std::min(entries, (std::min<uint64_t>(Out.DataOffset, Available) - Start) / EntrySize);
     Out.Palette.assign(256, 0xFF000000);
     for (size_t i = 0; i < entries; ++i) {
         const uint8_t* e = Data + Start + i * EntrySize;
@@ -185,13 +187,18 @@ void ReadPalette(const uint8_t* Data, size_t Start, size_t EntrySize, uint32_t C
 }  // namespace
 
 TBmpHeader ParseBmpHeader(const uint8_t* Data, size_t Size) {
-    if (Size < 2 || Data[0] != 'B' || Data[1] != 'M') throw EBmpError(EBmpError::TKind::kNotBitmap, "no BM signature");
-    if (Size < kFileHeaderSize + 4) Corrupt("file of " + std::to_string(Size) + " bytes ends inside the headers");
+    return ParseBmpHeader(Data, Size, Size);
+}
+
+TBmpHeader ParseBmpHeader(const uint8_t* Data, size_t Available, uint64_t FileSize) {
+    const size_t size = std::min<uint64_t>(Available, FileSize);  // the bytes there are to read
+    if (size < 2 || Data[0] != 'B' || Data[1] != 'M') throw EBmpError(EBmpError::TKind::kNotBitmap, "no BM signature");
+    if (size < kFileHeaderSize + 4) Corrupt("file of " + std::to_string(size) + " bytes ends inside the headers");
     TBmpHeader out;
     out.DataOffset = U32(Data + 10);
     const uint32_t headerSize = U32(Data + kFileHeaderSize);
     const THeaderKind kind = KindOf(headerSize);
-    if (Size - kFileHeaderSize < headerSize) Corrupt("file ends inside the info header");
+    if (size - kFileHeaderSize < headerSize) Corrupt("file ends inside the info header");
     const uint8_t* h = Data + kFileHeaderSize;
 
     // Pixels are shown as stored; a profile carried inside the file could mean any other colours.
@@ -200,14 +207,12 @@ TBmpHeader ParseBmpHeader(const uint8_t* Data, size_t Size) {
     CheckDimensions(fields, out);
     const size_t maskBytes = ChooseEncoding(fields, kind, headerSize, out);
     const size_t paletteStart = kFileHeaderSize + headerSize + maskBytes;
-    if (paletteStart > Size) Corrupt("file ends inside the bit-field masks");
+    if (paletteStart > size) Corrupt("file ends inside the bit-field masks");
     ReadMasks(h, headerSize, fields.Compression, maskBytes, out);
-    if (out.DataOffset >= Size)
+    if (out.DataOffset >= FileSize)
         Corrupt("pixel data offset " + std::to_string(out.DataOffset) + " beyond the end of the file");
-    const bool runLength = out.Encoding == TBmpEncoding::kRle4 || out.Encoding == TBmpEncoding::kRle8 ||
-                           out.Encoding == TBmpEncoding::kRle24;
-    if (runLength && out.TopDown) Corrupt("run-length data stored top-down");
+    if (IsRunLength(out.Encoding) && out.TopDown) Corrupt("run-length data stored top-down");
     if (out.DataOffset < paletteStart) Corrupt("pixel data offset inside the headers");
-    ReadPalette(Data, paletteStart, kind == THeaderKind::kCore ? 3 : 4, fields.ColorsUsed, out);
+    ReadPalette(Data, size, paletteStart, kind == THeaderKind::kCore ? 3 : 4, fields.ColorsUsed, out);
     return out;
 }

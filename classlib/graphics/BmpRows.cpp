@@ -46,34 +46,34 @@ private:
     int FBytes;
 };
 
-}  // namespace
-
-namespace {
-
 uint64_t RowBits(const TBmpHeader& H) {
     return uint64_t(H.Width) * H.BitCount;
 }
-uint64_t Stride(const TBmpHeader& H) {
-    return (RowBits(H) + 31) / 32 * 4;
-}
 
 }  // namespace
 
+uint64_t BmpRowStride(const TBmpHeader& H) {
+    return (RowBits(H) + 31) / 32 * 4;
+}
+
+uint64_t BmpRowSpanBytes(const TBmpHeader& H, int Count) {
+    return Count <= 0 ? 0 : BmpRowStride(H) * uint64_t(Count - 1) + (RowBits(H) + 7) / 8;
+}
+
 void CheckBmpRowData(const TBmpHeader& H, size_t Size) {
     // The last row may go without its padding.
-    const uint64_t needed = Stride(H) * (H.Height - 1) + (RowBits(H) + 7) / 8;
+    const uint64_t needed = BmpRowSpanBytes(H, H.Height);
     const uint64_t available = Size - H.DataOffset;
     if (needed > available)
         throw EBmpError(EBmpError::TKind::kCorrupt, "pixel data truncated: " + std::to_string(available) + " of " +
                                                         std::to_string(needed) + " bytes");
 }
 
-void DecodeBmpRows(const TBmpHeader& H, const uint8_t* Data, size_t Size, uint32_t* Pixels) {
-    CheckBmpRowData(H, Size);
-    const uint64_t stride = Stride(H);
+void DecodeBmpRowSpan(const TBmpHeader& H, const uint8_t* Rows, int FirstRow, int Count, uint32_t* Pixels) {
+    const uint64_t stride = BmpRowStride(H);
     const TBitfieldRow bitfields(H);
-    for (int r = 0; r < H.Height; ++r) {
-        const uint8_t* row = Data + H.DataOffset + r * stride;
+    for (int r = FirstRow; r < FirstRow + Count; ++r) {
+        const uint8_t* row = Rows + uint64_t(r - FirstRow) * stride;
         uint32_t* out = Pixels + size_t(H.TopDown ? r : H.Height - 1 - r) * H.Width;
         switch (H.Encoding) {
             case TBmpEncoding::kIndexed:
@@ -87,4 +87,9 @@ void DecodeBmpRows(const TBmpHeader& H, const uint8_t* Data, size_t Size, uint32
                 break;
         }
     }
+}
+
+void DecodeBmpRows(const TBmpHeader& H, const uint8_t* Data, size_t Size, uint32_t* Pixels) {
+    CheckBmpRowData(H, Size);
+    DecodeBmpRowSpan(H, Data + H.DataOffset, 0, H.Height, Pixels);
 }

@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <scrollview/Bitmap.h>
+#include <scrollview/BmpDecoder.h>
+#include <scrollview/BmpError.h>
 #include <scrollview/BmpFile.h>
 #include <scrollview/BmpHeader.h>
 #include <scrollview/Exception.h>
@@ -176,6 +179,83 @@ TEST_F(BitmapFileTest, ReadingHoldsASharedLockThatKeepsWritersOut) {
     lockedAfter = ::flock(fd, LOCK_EX | LOCK_NB);
     ::close(fd);
     EXPECT_EQ(lockedAfter, 0);
+}
+
+// What a decoder made of a file: its pixels, or the reason it refused the file.
+struct TOutcome {
+    TBmpImage Image;
+    std::string Refusal;
+};
+
+TOutcome DecodeInMemory(const std::vector<uint8_t>& Bytes) {
+    try {
+        return {DecodeBmp(Bytes.data(), Bytes.size()), ""};
+    } catch (const EBmpError& e) {
+        return {{}, e.Kind() == EBmpError::TKind::kNotBitmap ? "is not a bitmap file" : e.Reason()};
+    }
+}
+
+TOutcome ReadFromFile(const std::string& Path) {
+    try {
+        return {ReadBmpFile(Path), ""};
+    } catch (const EInvalidGraphic& e) {
+        return {{}, e.Message()};
+    }
+}
+
+// The file reader reads the headers and then the rows a slice at a time; whatever the file, it
+// must give what the decoder gives for the same bytes held whole.
+void ExpectFileReadsAsInMemory(const std::string& Path, const std::vector<uint8_t>& Bytes) {
+    if (Bytes.empty()) return;  // a zero-length file is an empty picture, not a decoder input
+    const TOutcome expected = DecodeInMemory(Bytes);
+    const TOutcome got = ReadFromFile(Path);
+    if (!expected.Refusal.empty()) {
+        EXPECT_NE(got.Refusal.find(expected.Refusal), std::string::npos)
+            << Path << ": in memory \"" << expected.Refusal << "\", from the file \"" << got.Refusal << "\"";
+        return;
+    }
+    ASSERT_EQ(got.Refusal, "") << Path;
+    EXPECT_EQ(got.Image.Width, expected.Image.Width) << Path;
+    EXPECT_EQ(got.Image.Height, expected.Image.Height) << Path;
+    EXPECT_EQ(got.Image.HasAlpha, expected.Image.HasAlpha) << Path;
+    EXPECT_TRUE(got.Image.Pixels == expected.Image.Pixels) << Path << ": pixels differ";
+}
+
+TEST_F(BitmapFileTest, RowsReadInSlicesDecodeAsTheWholeFile) {
+    struct TCase {
+        int Width, Height, Bits;
+    };
+    // Heights with rows of 64 KiB and more make several slices, the last one short.
+    const TCase cases[] = {{700, 100, 24}, {33, 3000, 1},  {37, 700, 4},   {1001, 300, 8},
+                           {999, 100, 16}, {300, 300, 32}, {16384, 3, 32}, {1, 1, 24}};
+    for (const TCase& c : cases)
+        for (const bool topDown : {false, true}) {
+            const size_t stride = (size_t(c.Width) * c.Bits + 31) / 32 * 4;
+            TBmpLayout layout{.Width = c.Width, .Height = topDown ? -c.Height : c.Height, .BitCount = uint16_t(c.Bits)};
+            if (c.Bits <= 8)
+                for (uint32_t i = 0; i < (1u << c.Bits); ++i) layout.Palette.push_back(i * 0x010305u);
+            layout.Pixels.resize(stride * c.Height);
+            for (size_t i = 0; i < layout.Pixels.size(); ++i) layout.Pixels[i] = uint8_t(i * 7 + i / stride);
+            const std::vector<uint8_t> whole = BuildBmp(layout);
+            const std::string name = std::to_string(c.Width) + "x" + std::to_string(c.Height) + "x" +
+                                     std::to_string(c.Bits) + (topDown ? "-down" : "-up");
+            // Whole; without the last row's padding; one byte short of the last row.
+            const size_t padding = stride - (size_t(c.Width) * c.Bits + 7) / 8;
+            for (const size_t cut : {size_t{0}, padding, padding + 1}) {
+                const std::vector<uint8_t> bytes(whole.begin(), whole.end() - std::ptrdiff_t(cut));
+                ExpectFileReadsAsInMemory(Write(name + "-" + std::to_string(cut) + ".bmp", bytes), bytes);
+            }
+        }
+}
+
+TEST_F(BitmapFileTest, EveryFuzzCorpusInputReadsAsInMemory) {
+    const fs::path corpus = BMP_FUZZ_CORPUS_DIR;
+    ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
+    for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ExpectFileReadsAsInMemory(entry.path().string(), bytes);
+    }
 }
 
 }  // namespace

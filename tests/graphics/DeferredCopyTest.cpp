@@ -101,7 +101,9 @@ TEST(CanvasDeferredCopy, ReadsAndNotifiesAsCopiesMadeAtOnce) {
                     w->Pictures[a]->Replace(ink);
                 }
             }
-            if (what == 9) EXPECT_EQ(Read(eager.Canvas(a)), Read(deferring.Canvas(a))) << "step " << step;
+            if (what == 9) {
+                EXPECT_EQ(Read(eager.Canvas(a)), Read(deferring.Canvas(a))) << "step " << step;
+            }
             for (int i = 0; i < 2; ++i) deferred += deferring.Views[i]->DeferredCopy() != nullptr;
             ++ink;
         }

@@ -19,3 +19,7 @@ struct TBmpImage {
 // end) are opaque black, as are palette indices beyond the file's palette.
 // Throws EBmpError saying why a file is refused. Never reads outside [data, data + size).
 TBmpImage DecodeBmp(const uint8_t* Data, size_t Size);
+
+struct TBmpHeader;
+// The picture a header describes, every pixel opaque black, for a decoder to fill in.
+TBmpImage BlankBmpImage(const TBmpHeader& Header);

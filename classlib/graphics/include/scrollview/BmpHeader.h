@@ -21,6 +21,10 @@ struct TBmpHeader {
     size_t DataOffset = 0;
 };
 
+inline bool IsRunLength(TBmpEncoding Encoding) {
+    return Encoding == TBmpEncoding::kRle4 || Encoding == TBmpEncoding::kRle8 || Encoding == TBmpEncoding::kRle24;
+}
+
 // Largest width and height accepted, and largest decoded picture (4 bytes a pixel), so that no
 // header can make the decoder allocate without bound.
 inline constexpr int kMaxBmpDimension = 16384;
@@ -29,6 +33,14 @@ inline constexpr uint64_t kMaxBmpDecodedBytes = uint64_t{256} << 20;
 // headers, palette and gaps fit in the megabyte on top.
 inline constexpr uint64_t kMaxBmpFileBytes = kMaxBmpDecodedBytes + (uint64_t{1} << 20);
 
+// The file header, the largest info header and a full palette: a file's first this many bytes, or
+// all of it when shorter, hold everything the header parser reads.
+inline constexpr size_t kMaxBmpHeaderBytes = 14 + 124 + 256 * 4;
+
 // Reads and checks the file header, the info header, the bit-field masks and the palette.
 // Throws EBmpError.
 TBmpHeader ParseBmpHeader(const uint8_t* Data, size_t Size);
+// The same from the first `Available` bytes of a file of `FileSize` bytes, so that a reader need
+// not hold the whole file: reads only those bytes, and checks offsets against the whole file.
+// Gives the same result as the whole file when Available >= min(FileSize, kMaxBmpHeaderBytes).
+TBmpHeader ParseBmpHeader(const uint8_t* Data, size_t Available, uint64_t FileSize);

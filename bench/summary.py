@@ -41,6 +41,8 @@ ROWS = [
      ('<=', 1.2), 'us'),
     ('start-up to window mapped vs bare', X, 'startup_ms', 'bare_qt_startup_ms', ('<=', 1.1), 'ms'),
     ('peak RSS vs bare', X, 'peak_rss_mb', 'bare_qt_peak_rss_mb', ('<=', 1.1), 'MB'),
+    ('start-up vs bare with its label', X, 'startup_ms', 'bare_qt_label_startup_ms', ('<=', 1.1), 'ms'),
+    ('peak RSS vs bare with its label', X, 'peak_rss_mb', 'bare_qt_label_peak_rss_mb', ('<=', 1.1), 'MB'),
     ('one tick vs memcpy', SCROLLER, 'tick_ns', 'memcpy_ns', ('<=', 1.1), 'ns'),
     ('MMTimer1 p99 late, UI busy vs idle', PROGRAM, 'mm_busy_p99_us', 'mm_idle_p99_us', ('<=', 2.0), 'us'),
     ('MMTimer1 ticks, UI busy: delivered/due', PROGRAM, 'mm_busy_ticks_delivered', 'mm_busy_ticks_due',

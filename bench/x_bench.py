@@ -13,7 +13,10 @@ window that draws the same view (bench/bare_window.cpp), measured side by side:
   window also reports its own tick count on SIGUSR1.
 - Start-up: fork to the top-level window mapped (no window manager, so
   viewable), and peak RSS (wait4's ru_maxrss, SIGTERM 300 ms after mapping),
-  for the program and the bare window without a timer, taking turns.
+  for the program and the bare window without a timer, taking turns; the bare
+  window once with no text at all and once with its label, which loads the
+  font system (fontconfig, FreeType, HarfBuzz) that the program's captions
+  need too.
 
 Medians over the rounds. Ends with one "name value" line per figure.
 
@@ -210,13 +213,14 @@ def main():
     def record(name, sample):
         samples.setdefault(name, []).append(sample)
 
-    startups = {'program': [], 'bare': []}
+    startups = {'program': [], 'bare': [], 'bare_label': []}
     try:
         with XSession() as session:
             watcher = Display(session.display)
             watcher.watch_maps()
             cases = (('program', [os.path.abspath(args.program)], mw.WINDOW_TITLE),
-                     ('bare', [os.path.abspath(args.bare), '--still'], BARE_TITLE))
+                     ('bare', [os.path.abspath(args.bare), '--still'], BARE_TITLE),
+                     ('bare_label', [os.path.abspath(args.bare), '--still', '--label'], BARE_TITLE))
             for _ in range(args.startups):
                 for name, command, title in cases:
                     result = start_up(session, watcher, command, run_dir, title)
@@ -257,12 +261,16 @@ def main():
         figures += [(f'x_{name}_cpu_over_bare_label', ratio(per_tick[name], per_tick['bare_label'])),
                     (f'x_{name}_cpu_over_bare', ratio(per_tick[name], per_tick['bare']))]
 
-    ms, rss = (median([s[0] for s in startups['program']]), median([s[1] for s in startups['program']]))
-    bare_ms, bare_rss = (median([s[0] for s in startups['bare']]), median([s[1] for s in startups['bare']]))
+    def startup(name):
+        return (median([s[0] for s in startups[name]]), median([s[1] for s in startups[name]]))
+
+    (ms, rss), (bare_ms, bare_rss), (label_ms, label_rss) = startup('program'), startup('bare'), startup('bare_label')
     print(f'start-up: median of {args.startups} runs each, fork to the window mapped on Xvfb')
     figures += [('startup_ms', ms), ('peak_rss_mb', rss), ('bare_qt_startup_ms', bare_ms),
                 ('bare_qt_peak_rss_mb', bare_rss), ('startup_over_bare_qt', ratio(ms, bare_ms)),
-                ('peak_rss_over_bare_qt', ratio(rss, bare_rss))]
+                ('peak_rss_over_bare_qt', ratio(rss, bare_rss)), ('bare_qt_label_startup_ms', label_ms),
+                ('bare_qt_label_peak_rss_mb', label_rss), ('startup_over_bare_qt_label', ratio(ms, label_ms)),
+                ('peak_rss_over_bare_qt_label', ratio(rss, label_rss))]
     for name, value in figures:
         print(f'{name} {value:.3f}')
     return 0

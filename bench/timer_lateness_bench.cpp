@@ -193,14 +193,14 @@ void DrawPanel(QPainter& Painter, QRect Area, const QString& Title, const std::v
     for (const TSeries& s : Series) upperUs = std::max(upperUs, Summarise(*s.Rec).P999 * 1.1);
     const double stepUs = NiceStep(upperUs, 8);
     upperUs = std::ceil(upperUs / stepUs - 1e-9) * stepUs;
-    constexpr int Bins = 80;
-    const double binUs = upperUs / Bins;
+    constexpr int kBins = 80;
+    const double binUs = upperUs / kBins;
 
     std::vector<std::vector<int>> counts;
     int highest = 1;
     for (const TSeries& s : Series) {
-        std::vector<int> bins(Bins, 0);
-        for (int64_t ns : s.Rec->LatenessNs) ++bins[std::min(Bins - 1, int(ns / 1000.0 / binUs))];
+        std::vector<int> bins(kBins, 0);
+        for (int64_t ns : s.Rec->LatenessNs) ++bins[std::min(kBins - 1, int(ns / 1000.0 / binUs))];
         highest = std::max(highest, *std::max_element(bins.begin(), bins.end()));
         counts.push_back(std::move(bins));
     }
@@ -270,7 +270,7 @@ void DrawPanel(QPainter& Painter, QRect Area, const QString& Title, const std::v
     for (size_t i = 0; i < Series.size(); ++i) {
         Painter.setPen(QPen(Series[i].Color, 2));
         QPolygonF line;
-        for (int b = 0; b < Bins; ++b) line << QPointF(xAt((b + 0.5) * binUs), yAt(counts[i][b]));
+        for (int b = 0; b < kBins; ++b) line << QPointF(xAt((b + 0.5) * binUs), yAt(counts[i][b]));
         Painter.drawPolyline(line);
     }
     Painter.restore();

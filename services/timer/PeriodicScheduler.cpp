@@ -100,9 +100,9 @@ void TPeriodicScheduler::DropDeadEntries() {
     // Every live event has exactly one entry; the rest are dead. Amortised: a
     // rebuild costs the heap's size and happens only after as many kills as
     // there are live events.
-    constexpr size_t MinDeadToCompact = 64;
+    constexpr size_t kMinDeadToCompact = 64;
     const size_t dead = FHeap.size() - FEvents.size();
-    if (dead < MinDeadToCompact || dead <= FEvents.size()) return;
+    if (dead < kMinDeadToCompact || dead <= FEvents.size()) return;
     std::erase_if(FHeap, [&](const THeapEntry& E) { return !LiveEvent(E.Id, E.Sequence); });
     std::make_heap(FHeap.begin(), FHeap.end(), kLater);
 }

@@ -22,6 +22,6 @@ TBmpImage DecodeBmp(const uint8_t* Data, size_t Size) {
     if (runLength)
         DecodeBmpRle(header, Data, Size, image.Pixels.data());
     else
-        DecodeBmpRows(header, Data, Size, image.Pixels.data());
+        DecodeBmpRowSpan(header, Data + header.DataOffset, 0, header.Height, image.Pixels.data());
     return image;
 }

@@ -114,19 +114,23 @@ TBmpImage ReadRows(const TFileHandle& File, const TBmpHeader& Header, uint64_t S
 }
 
 // Run-length data is decoded from the whole file: it is seldom larger than a fraction of the
-// picture, and its rows cannot be found without reading what comes before them.
-TBmpImage ReadWhole(const TFileHandle& File, uint64_t Size, const std::string& Path) {
-    std::vector<uint8_t> bytes(Size);
-    bytes.resize(ReadAt(File, bytes.data(), bytes.size(), 0, Path));  // shrunk meanwhile: what is there
-    return DecodeBmp(bytes.data(), bytes.size());
+// picture, and its rows cannot be found without reading what comes before them. `Bytes` holds the
+// file's first bytes, read already.
+TBmpImage ReadWhole(const TFileHandle& File, std::vector<uint8_t> Bytes, uint64_t Size, const std::string& Path) {
+    const size_t have = Bytes.size();
+    Bytes.resize(Size);
+    Bytes.resize(have + ReadAt(File, Bytes.data() + have, Size - have, have, Path));  // shrunk meanwhile: what is there
+    return DecodeBmp(Bytes.data(), Bytes.size());
 }
 
 TBmpImage Decode(const TFileHandle& File, uint64_t Size, const std::string& Path) {
-    std::vector<uint8_t> head(std::min<uint64_t>(Size, kMaxBmpHeaderBytes));
-    head.resize(ReadAt(File, head.data(), head.size(), 0, Path));
-    if (head.size() < std::min<uint64_t>(Size, kMaxBmpHeaderBytes)) Size = head.size();  // shrunk meanwhile
+    const size_t wanted = std::min<uint64_t>(Size, kMaxBmpHeaderBytes);
+    std::vector<uint8_t> head(wanted);
+    head.resize(ReadAt(File, head.data(), wanted, 0, Path));
+    if (head.size() < wanted) Size = head.size();  // shrunk meanwhile
     const TBmpHeader header = ParseBmpHeader(head.data(), head.size(), Size);
-    return IsRunLength(header.Encoding) ? ReadWhole(File, Size, Path) : ReadRows(File, header, Size, Path);
+    if (IsRunLength(header.Encoding)) return ReadWhole(File, std::move(head), Size, Path);
+    return ReadRows(File, header, Size, Path);
 }
 
 }  // namespace

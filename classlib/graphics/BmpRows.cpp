@@ -88,8 +88,3 @@ void DecodeBmpRowSpan(const TBmpHeader& H, const uint8_t* Rows, int FirstRow, in
         }
     }
 }
-
-void DecodeBmpRows(const TBmpHeader& H, const uint8_t* Data, size_t Size, uint32_t* Pixels) {
-    CheckBmpRowData(H, Size);
-    DecodeBmpRowSpan(H, Data + H.DataOffset, 0, H.Height, Pixels);
-}

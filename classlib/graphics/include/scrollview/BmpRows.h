@@ -13,10 +13,6 @@ uint64_t BmpRowSpanBytes(const TBmpHeader& Header, int Count);
 // Throws EBmpError unless the file holds all the rows the header promises.
 void CheckBmpRowData(const TBmpHeader& Header, size_t Size);
 
-// Decodes uncompressed pixel data (indexed, 24-bit, bit fields) into `Pixels`, Width x Height,
-// top-down. Throws EBmpError when the file holds fewer rows than the header promises.
-void DecodeBmpRows(const TBmpHeader& Header, const uint8_t* Data, size_t Size, uint32_t* Pixels);
-
-// Decodes the `Count` stored rows from `FirstRow` on (counted in file order), which start at `Rows`
-// and take BmpRowSpanBytes(Header, Count) bytes there, into their places in `Pixels`.
+// Decodes the `Count` uncompressed stored rows (indexed, 24-bit, bit fields) from `FirstRow` on (counted in file
+// order), which start at `Rows` and take BmpRowSpanBytes(Header, Count) bytes there, into their places in `Pixels`.
 void DecodeBmpRowSpan(const TBmpHeader& Header, const uint8_t* Rows, int FirstRow, int Count, uint32_t* Pixels);

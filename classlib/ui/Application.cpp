@@ -100,7 +100,7 @@ void TApplication::Created(TForm* Form) {
 }
 
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == kOpRemove && FMainForm && AComponent == FMainForm) FMainForm = nullptr;
+    if (Operation == kOpRemove && AComponent == FMainForm) FMainForm = nullptr;
 }
 
 void TApplication::Run() {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/PeriodicScheduler.h>
 
+#include <linux/futex.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,17 +15,28 @@ namespace {
 constexpr int64_t kNsPerMs = 1000000;
 // Modest real-time priority: above ordinary threads, below kernel helpers.
 constexpr int kServicePriority = 10;
-// A tick later than this is not caught up: the event skips to its next grid
-// point. Shorter delays are caught up tick by tick, so a tick count is a clock.
+// A tick found this long past its window is not caught up: the event skips to
+// its next grid point. Shorter delays are caught up tick by tick, so a tick
+// count is a clock.
 constexpr int64_t kCatchUpLimitNs = 100 * kNsPerMs;
 // How long Stop waits for a running callback before leaving the thread behind.
 constexpr auto kStopGrace = std::chrono::seconds(2);
 
-// Heap order: the earliest deadline on top, ties by creation order.
-constexpr auto kLater = [](const auto& A, const auto& B) {
-    if (A.DeadlineNs != B.DeadlineNs) return A.DeadlineNs > B.DeadlineNs;
-    return A.Sequence > B.Sequence;
-};
+bool Earlier(const TDeadlineWheel::TEntry& A, const TDeadlineWheel::TEntry& B) {
+    return A.DeadlineNs != B.DeadlineNs ? A.DeadlineNs < B.DeadlineNs : A.Order < B.Order;
+}
+// Heap order for std::push_heap: the earliest on top.
+bool Later(const TDeadlineWheel::TEntry& A, const TDeadlineWheel::TEntry& B) {
+    return Earlier(B, A);
+}
+
+void FutexWait(std::atomic<uint32_t>& Word, uint32_t Seen) {
+    syscall(SYS_futex, &Word, FUTEX_WAIT_PRIVATE, Seen, nullptr, nullptr, 0);
+}
+
+void FutexWakeAll(std::atomic<uint32_t>& Word) {
+    syscall(SYS_futex, &Word, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
 
 }  // namespace
 
@@ -71,45 +85,13 @@ uint32_t TPeriodicScheduler::PeriodRequests(uint32_t Ms) {
 uint32_t TPeriodicScheduler::NextId() {
     do {
         ++FLastId;
-    } while (FLastId == 0 || FEvents.contains(FLastId));
+    } while (FLastId == 0 || FHandles.count(FLastId));
     return FLastId;
 }
 
-void TPeriodicScheduler::PushHeap(const THeapEntry& Entry) {
-    FHeap.push_back(Entry);
-    std::push_heap(FHeap.begin(), FHeap.end(), kLater);
-}
-
-TPeriodicScheduler::THeapEntry TPeriodicScheduler::PopHeap() {
-    std::pop_heap(FHeap.begin(), FHeap.end(), kLater);
-    THeapEntry top = FHeap.back();
-    FHeap.pop_back();
-    return top;
-}
-
-TPeriodicScheduler::TEvent* TPeriodicScheduler::LiveEvent(uint32_t Id, uint64_t Sequence) {
-    auto it = FEvents.find(Id);
-    return it != FEvents.end() && it->second.Sequence == Sequence ? &it->second : nullptr;
-}
-
-void TPeriodicScheduler::DropDeadEntries() {
-    if (FEvents.empty()) {
-        FHeap.clear();
-        return;
-    }
-    // Every live event has exactly one entry; the rest are dead. Amortised: a
-    // rebuild costs the heap's size and happens only after as many kills as
-    // there are live events.
-    constexpr size_t kMinDeadToCompact = 64;
-    const size_t dead = FHeap.size() - FEvents.size();
-    if (dead < kMinDeadToCompact || dead <= FEvents.size()) return;
-    std::erase_if(FHeap, [&](const THeapEntry& E) { return !LiveEvent(E.Id, E.Sequence); });
-    std::make_heap(FHeap.begin(), FHeap.end(), kLater);
-}
-
-size_t TPeriodicScheduler::HeapEntries() {
+size_t TPeriodicScheduler::QueuedEntries() {
     std::lock_guard lock(FLock);
-    return FHeap.size();
+    return FWheel.Size();
 }
 
 void TPeriodicScheduler::PresetLastId(uint32_t Id) {
@@ -117,25 +99,51 @@ void TPeriodicScheduler::PresetLastId(uint32_t Id) {
     FLastId = Id;
 }
 
+void TPeriodicScheduler::Queue(uint32_t Handle, const TEvent& Event) {
+    const int64_t deadline = Event.StartNs + Event.Tick * Event.PeriodNs;
+    FWheel.Insert(Handle, deadline, deadline + Event.ToleranceNs, Event.Sequence);
+}
+
 uint32_t TPeriodicScheduler::SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
                                       uint32_t Kind) {
     if (!InRange(DelayMs) || !Proc || Kind != TIME_PERIODIC) return 0;
     std::unique_lock lock(FLock);
     if (FStopping) return 0;
-    const int64_t now = FDevice.NowNs();
-    TEvent event{{NextId(), DelayMs, ResolutionMs, Proc, User}, ++FSequence, now, DelayMs * kNsPerMs, 1};
-    FEvents.emplace(event.Info.Id, event);
-    PushHeap({now + event.PeriodNs, event.Sequence, event.Info.Id});
+    uint32_t handle;
+    if (FFreeHandles.empty()) {
+        handle = uint32_t(FEvents.size());
+        FEvents.emplace_back();
+    } else {
+        handle = FFreeHandles.back();
+        FFreeHandles.pop_back();
+    }
+    TEvent& event = FEvents[handle];
+    event.Info = {NextId(), DelayMs, ResolutionMs, Proc, User};
+    event.Sequence = ++FSequence;
+    event.StartNs = FDevice.NowNs();
+    event.PeriodNs = DelayMs * kNsPerMs;
+    event.ToleranceNs = ResolutionMs * kNsPerMs;
+    event.Tick = 1;
+    event.LiveSequence.store(event.Sequence);
+    FHandles.emplace(event.Info.Id, handle);
+    Queue(handle, event);
     if (FDispatch == TDispatch::kServiceThread && !FThreadStarted) {
         FThreadStarted = pthread_create(&FThread, nullptr, &TPeriodicScheduler::ThreadMain, this) == 0;
         if (!FThreadStarted) {
-            FEvents.erase(event.Info.Id);
+            FWheel.Remove(handle);
+            FHandles.erase(event.Info.Id);
+            event.LiveSequence.store(0);
+            FFreeHandles.push_back(handle);
             return 0;
         }
     }
+    // The service thread need only hear of it when this window closes before
+    // the wake-up it waits for; otherwise that wake-up (or a later one) serves it.
+    const bool wake = event.StartNs + event.PeriodNs + event.ToleranceNs < FArmedNs;
+    const uint32_t id = event.Info.Id;
     lock.unlock();
-    FDevice.Wake();  // the service thread may be waiting for a later deadline
-    return event.Info.Id;
+    if (wake) FDevice.Wake();
+    return id;
 }
 
 bool TPeriodicScheduler::IsDispatchThread() const {
@@ -144,18 +152,81 @@ bool TPeriodicScheduler::IsDispatchThread() const {
 
 MMRESULT TPeriodicScheduler::KillEvent(uint32_t Id) {
     std::unique_lock lock(FLock);
-    auto it = FEvents.find(Id);
-    if (it == FEvents.end()) return TIMERR_NOCANDO;
-    const uint64_t sequence = it->second.Sequence;
-    FEvents.erase(it);
-    // The event's heap entry stays until it comes up or the dead ones are
-    // dropped together. A running callback of this event is waited for,
-    // unless it is the caller itself (or of a thread that Stop gave up on).
-    DropDeadEntries();
-    if (!IsDispatchThread()) FCallbackDone.wait(lock, [&] { return FRunningSequence != sequence || FThreadExited; });
+    auto it = FHandles.find(Id);
+    if (it == FHandles.end()) return TIMERR_NOCANDO;
+    const uint32_t handle = it->second;
+    FHandles.erase(it);
+    TEvent& event = FEvents[handle];
+    const uint64_t sequence = event.Sequence;
+    event.LiveSequence.store(0);
+    FWheel.Remove(handle);
+    FFreeHandles.push_back(handle);
+    // The service thread is not woken: at worst it wakes once for nothing.
+    // A running callback of this event is waited for, unless it is the caller
+    // itself (or of a thread that Stop gave up on).
+    const bool self = IsDispatchThread();
     lock.unlock();
-    FDevice.Wake();  // let the service thread re-arm for the new earliest deadline
+    if (self) return TIMERR_NOERROR;
+    // Pairs with RunDue: either it sees the event dead before it calls back,
+    // or this sees the callback running and waits for its end.
+    FKillWaiters.fetch_add(1);
+    for (;;) {
+        const uint32_t ends = FCallbackEnds.load();
+        if (FRunningSequence.load() != sequence || FThreadGone.load()) break;
+        FutexWait(FCallbackEnds, ends);
+    }
+    FKillWaiters.fetch_sub(1);
     return TIMERR_NOERROR;
+}
+
+void TPeriodicScheduler::WakeKillers() {
+    FCallbackEnds.fetch_add(1);
+    FutexWakeAll(FCallbackEnds);
+}
+
+void TPeriodicScheduler::CollectDue(int64_t NowNs) {
+    FDue.clear();
+    FCatchUp.clear();
+    FWheel.TakeDue(NowNs, FTaken);
+    // The ticks in (deadline, sequence) order: the wheel's, merged with the
+    // caught-up ones of events found late, which come due again at once.
+    size_t next = 0;
+    while (next < FTaken.size() || !FCatchUp.empty()) {
+        TDeadlineWheel::TEntry entry;
+        if (FCatchUp.empty() || (next < FTaken.size() && Earlier(FTaken[next], FCatchUp.front()))) {
+            entry = FTaken[next++];
+        } else {
+            std::pop_heap(FCatchUp.begin(), FCatchUp.end(), Later);
+            entry = FCatchUp.back();
+            FCatchUp.pop_back();
+        }
+        TEvent& event = FEvents[entry.Handle];
+        FDue.push_back({&event, event.Sequence, event.Info.Id, event.Info.Proc, event.Info.User});
+        // Next tick: the next grid point, even if it is already due, so late
+        // ticks run one after another in this round; after a long stall (a
+        // suspended machine) the first grid point after now instead.
+        const bool stalled = NowNs - entry.LatestNs >= kCatchUpLimitNs;
+        event.Tick = stalled ? std::max(event.Tick + 1, (NowNs - event.StartNs) / event.PeriodNs + 1) : event.Tick + 1;
+        const int64_t deadline = event.StartNs + event.Tick * event.PeriodNs;
+        if (deadline <= NowNs) {
+            FCatchUp.push_back({deadline, deadline + event.ToleranceNs, event.Sequence, entry.Handle});
+            std::push_heap(FCatchUp.begin(), FCatchUp.end(), Later);
+        } else {
+            Queue(entry.Handle, event);
+        }
+    }
+}
+
+void TPeriodicScheduler::RunDue() {
+    for (const TDue& due : FDue) {
+        if (FStopping.load(std::memory_order_relaxed)) break;
+        // Seen running before the liveness check, so a killer that marked the
+        // event dead either stops this call or waits for it (both seq_cst).
+        FRunningSequence.store(due.Sequence);
+        if (due.Event->LiveSequence.load() == due.Sequence) due.Proc(due.Id, 0, due.User, 0, 0);
+        FRunningSequence.store(0);
+        if (FKillWaiters.load() != 0) WakeKillers();
+    }
 }
 
 void TPeriodicScheduler::DispatchDue() {
@@ -163,55 +234,32 @@ void TPeriodicScheduler::DispatchDue() {
     if (FDispatching) return;  // already dispatching further up this or another thread
     FDispatching = true;
     FDispatchThread = pthread_self();
-
-    const int64_t now = FDevice.NowNs();
-    FDue.clear();
-    while (!FHeap.empty() && FHeap.front().DeadlineNs <= now) {
-        THeapEntry entry = PopHeap();
-        TEvent* live = LiveEvent(entry.Id, entry.Sequence);
-        if (!live) continue;  // killed
-        TEvent& event = *live;
-        FDue.push_back({entry.Id, entry.Sequence, event.Info.Proc, event.Info.User});
-        // Next tick: the next grid point, even if it is already due, so late
-        // ticks run one after another in this round; after a long stall (a
-        // suspended machine) the first grid point after now instead.
-        const bool stalled = now - entry.DeadlineNs >= kCatchUpLimitNs;
-        event.Tick = stalled ? std::max(event.Tick + 1, (now - event.StartNs) / event.PeriodNs + 1) : event.Tick + 1;
-        PushHeap({event.StartNs + event.Tick * event.PeriodNs, event.Sequence, entry.Id});
-    }
-
-    for (size_t i = 0; i < FDue.size(); ++i) {
-        const TDue due = FDue[i];
-        if (FStopping) break;
-        if (!LiveEvent(due.Id, due.Sequence)) continue;  // killed by an earlier callback of this round
-        FRunningSequence = due.Sequence;
-        lock.unlock();
-        due.Proc(due.Id, 0, due.User, 0, 0);
-        lock.lock();
-        FRunningSequence = 0;
-        FCallbackDone.notify_all();
-    }
+    CollectDue(FDevice.NowNs());
+    lock.unlock();
+    RunDue();
+    lock.lock();
     FDispatching = false;
 }
 
-int64_t TPeriodicScheduler::NextDeadlineNs() {
+int64_t TPeriodicScheduler::NextWakeNs() {
     std::lock_guard lock(FLock);
-    while (!FHeap.empty() && !LiveEvent(FHeap.front().Id, FHeap.front().Sequence)) PopHeap();
-    return FHeap.empty() ? TTimerDevice::kNoDeadline : FHeap.front().DeadlineNs;
+    const int64_t wake = FWheel.NextWakeNs();
+    return wake == TDeadlineWheel::kNone ? TTimerDevice::kNoDeadline : wake;
 }
 
 std::optional<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::FindEvent(uint32_t Id) {
     std::lock_guard lock(FLock);
-    auto it = FEvents.find(Id);
-    if (it == FEvents.end()) return std::nullopt;
-    return it->second.Info;
+    auto it = FHandles.find(Id);
+    if (it == FHandles.end()) return std::nullopt;
+    return FEvents[it->second].Info;
 }
 
 std::vector<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::LiveEvents() {
     std::vector<std::pair<uint64_t, TEventInfo>> bySequence;
     {
         std::lock_guard lock(FLock);
-        for (const auto& [id, event] : FEvents) bySequence.emplace_back(event.Sequence, event.Info);
+        for (const auto& [id, handle] : FHandles)
+            bySequence.emplace_back(FEvents[handle].Sequence, FEvents[handle].Info);
     }
     std::sort(bySequence.begin(), bySequence.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     std::vector<TEventInfo> result;
@@ -235,14 +283,27 @@ void TPeriodicScheduler::Run() {
 
     std::unique_lock lock(FLock);
     while (!FStopping) {
+        const int64_t wake = FWheel.NextWakeNs();
+        FArmedNs = wake == TDeadlineWheel::kNone ? TTimerDevice::kNoDeadline : wake;
+        const int64_t armed = FArmedNs;
         lock.unlock();
-        FDevice.WaitUntil(NextDeadlineNs());
-        DispatchDue();
+        FDevice.WaitUntil(armed);
         lock.lock();
+        FArmedNs = kAwake;
+        if (FStopping) break;
+        FDispatching = true;
+        FDispatchThread = pthread_self();
+        CollectDue(FDevice.NowNs());
+        lock.unlock();
+        RunDue();
+        lock.lock();
+        FDispatching = false;
     }
     FThreadExited = true;
+    FThreadGone.store(true);
     FThreadExit.notify_all();
-    FCallbackDone.notify_all();
+    lock.unlock();
+    WakeKillers();
 }
 
 void TPeriodicScheduler::Stop() {
@@ -262,8 +323,9 @@ void TPeriodicScheduler::Stop() {
     if (!exited) {
         // A callback that does not return: leave it, and release killers.
         FThreadExited = true;
-        FCallbackDone.notify_all();
+        FThreadGone.store(true);
         lock.unlock();
+        WakeKillers();
         pthread_detach(FThread);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <scrollview/TimeService.h>
 #include "FakeTimeService.h"
+#include "FakeTimerDevice.h"
 
 namespace {
 
@@ -43,14 +44,17 @@ void Record(uint32_t Id, uint32_t Msg, uintptr_t User, uintptr_t, uintptr_t) {
         traced->StartAnother = false;
         static TTraced child{nullptr, 'n'};
         child.Trace = traced->Trace;
-        traced->Started = timeSetEvent(10, 1, Record, reinterpret_cast<uintptr_t>(&child), TIME_PERIODIC);
+        traced->Started = timeSetEvent(10, 0, Record, reinterpret_cast<uintptr_t>(&child), TIME_PERIODIC);
     }
 }
 
+// Events of these tests take resolution 0: every tick exactly on its grid
+// point, so the fake clock shows the grid itself. FakeDispatchWindows has the
+// resolution's own tests.
 class FakeDispatchTest : public ::testing::Test {
 protected:
     uint32_t Start(TTraced& Traced, uint32_t DelayMs) {
-        return timeSetEvent(DelayMs, 1, Record, reinterpret_cast<uintptr_t>(&Traced), TIME_PERIODIC);
+        return timeSetEvent(DelayMs, 0, Record, reinterpret_cast<uintptr_t>(&Traced), TIME_PERIODIC);
     }
 
     TFakeTimeService FFake;
@@ -70,26 +74,32 @@ TEST_F(FakeDispatchTest, TicksFallOnTheStartPlusMultiplesOfThePeriod) {
 }
 
 // A 10 ms event ticks at 10, then the machine stalls. Ticks missed by less
-// than 100 ms all come at once when dispatch runs again, so the count stays a
-// clock; after a longer stall the event skips to its grid.
-TEST(FakeDispatchStall, LateTicksAreCaughtUpUnlessAStallReaches100Ms) {
+// than 100 ms past their window all come at once when dispatch runs again, so
+// the count stays a clock; after a longer stall the event skips to its grid.
+TEST(FakeDispatchStall, LateTicksAreCaughtUpUnlessAStallReaches100MsPastTheWindow) {
     struct TCase {
         const char* Name;
+        uint32_t ResolutionMs;
         uint32_t StallMs;
         std::vector<int64_t> TimesMs;  // after the stall and 25 ms more
     } cases[] = {
-        {"45 ms: the four missed ticks at once, then the grid", 45, {10, 55, 55, 55, 55, 60, 70, 80}},
+        {"45 ms: the four missed ticks at once, then the grid", 0, 45, {10, 55, 55, 55, 55, 60, 70, 80}},
         {"99 ms: deadline 20 missed by 89 ms, caught up",
+         0,
          99,
          {10, 109, 109, 109, 109, 109, 109, 109, 109, 109, 110, 120, 130}},
-        {"110 ms: deadline 20 missed by 100 ms, one tick for all", 110, {10, 120, 130, 140}},
+        {"110 ms: deadline 20 missed by 100 ms, one tick for all", 0, 110, {10, 120, 130, 140}},
+        {"110 ms with resolution 20: deadline 20's window ends at 40, caught up",
+         20,
+         110,
+         {10, 120, 120, 120, 120, 120, 120, 120, 120, 120, 120, 120, 130, 140}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TFakeTimeService fake;
         TTrace trace{&fake, "", {}, fake.Device().NowNs()};
         TTraced a{&trace, 'a'};
-        const uint32_t id = timeSetEvent(10, 1, Record, reinterpret_cast<uintptr_t>(&a), TIME_PERIODIC);
+        const uint32_t id = timeSetEvent(10, c.ResolutionMs, Record, reinterpret_cast<uintptr_t>(&a), TIME_PERIODIC);
         fake.AdvanceBy(10);
         fake.StallFor(c.StallMs);
         fake.FireDue();
@@ -184,14 +194,14 @@ void KillAndReuse(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
     if (!r->Victim) return;
     timeKillEvent(r->Victim);
     r->Fake->Scheduler().PresetLastId(r->Victim - 1);
-    r->ReplacementId = timeSetEvent(10, 1, Record, reinterpret_cast<uintptr_t>(r->Replacement), TIME_PERIODIC);
+    r->ReplacementId = timeSetEvent(10, 0, Record, reinterpret_cast<uintptr_t>(r->Replacement), TIME_PERIODIC);
     r->Victim = 0;
 }
 
 TEST_F(FakeDispatchTest, AKilledEventDueInTheSameRoundStaysDeadWhenItsIdIsReused) {
     TTraced x{&FTrace, 'x'}, y{&FTrace, 'y'};
     TReuser reuser{&FFake, 0, &y};
-    timeSetEvent(10, 1, KillAndReuse, reinterpret_cast<uintptr_t>(&reuser), TIME_PERIODIC);
+    timeSetEvent(10, 0, KillAndReuse, reinterpret_cast<uintptr_t>(&reuser), TIME_PERIODIC);
     const uint32_t victim = Start(x, 10);  // due with the reuser at 10, after it
     reuser.Victim = victim;
     FFake.AdvanceBy(20);
@@ -203,9 +213,49 @@ TEST_F(FakeDispatchTest, KilledEventsDoNotPileUpInTheHeap) {
     TTraced a{&FTrace, 'a'}, b{&FTrace, 'b'};
     Start(a, 10);
     for (int i = 0; i < 100000; ++i) timeKillEvent(Start(b, 100));
-    EXPECT_LE(FFake.Scheduler().HeapEntries(), 100u);
+    EXPECT_EQ(FFake.Scheduler().QueuedEntries(), 1u);
     FFake.AdvanceBy(30);
     EXPECT_EQ(FTrace.Order, "aaa");
 }
 
 }  // namespace
+
+void CountTick(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    ++*reinterpret_cast<uint8_t*>(User);
+}
+
+// A million live events, phases spread over their period: memory in
+// proportion and no step that grows faster than the events (a quadratic one
+// would not finish), every tick delivered, none early, and all killed.
+TEST(FakeDispatchScale, AMillionEventsEachTickOnTheirGrid) {
+    constexpr int kEvents = 1000000;
+    TFakeTimerDevice device;
+    TPeriodicScheduler scheduler(device, TPeriodicScheduler::TDispatch::kManual);
+    std::vector<uint8_t> ticks(kEvents, 0);
+    std::vector<uint32_t> ids(kEvents);
+    const int64_t t0 = device.NowNs();
+    for (int i = 0; i < kEvents; ++i) {
+        device.SetNowNs(t0 + int64_t(i) * 100);  // 1,000,000 starts over 100 ms
+        ids[i] = scheduler.SetEvent(100, 1, CountTick, reinterpret_cast<uintptr_t>(&ticks[i]), TIME_PERIODIC);
+        ASSERT_NE(ids[i], 0u);
+    }
+    EXPECT_EQ(scheduler.QueuedEntries(), size_t(kEvents));
+    // To 250 ms, stopping at every wake-up: event i is due at 100 ms + i *
+    // 100 ns and 100 ms later. A second tick due by 249 ms has come (its 1 ms
+    // window closed), one due after 250 ms has not (it would be early).
+    const int64_t end = t0 + 250 * kNsPerMs;
+    for (int64_t next = scheduler.NextWakeNs(); next <= end; next = scheduler.NextWakeNs()) {
+        device.SetNowNs(std::max(next, device.NowNs()));
+        scheduler.DispatchDue();
+    }
+    int wrong = 0;
+    for (int i = 0; i < kEvents; ++i) {
+        const int64_t second = 200 * kNsPerMs + int64_t(i) * 100;
+        if (second <= 249 * kNsPerMs) wrong += ticks[i] != 2;
+        if (second > 250 * kNsPerMs) wrong += ticks[i] != 1;
+    }
+    EXPECT_EQ(wrong, 0);
+    for (uint32_t id : ids) ASSERT_EQ(scheduler.KillEvent(id), TIMERR_NOERROR);
+    EXPECT_EQ(scheduler.QueuedEntries(), 0u);
+    EXPECT_EQ(scheduler.NextWakeNs(), TTimerDevice::kNoDeadline);
+}

@@ -110,7 +110,7 @@ void TFakeTimeService::ClearCalls() {
 
 void TFakeTimeService::AdvanceBy(uint32_t Ms) {
     const int64_t target = FDevice.NowNs() + Ms * kNsPerMs;
-    for (int64_t next = FScheduler.NextDeadlineNs(); next <= target; next = FScheduler.NextDeadlineNs()) {
+    for (int64_t next = FScheduler.NextWakeNs(); next <= target; next = FScheduler.NextWakeNs()) {
         FDevice.SetNowNs(std::max(next, FDevice.NowNs()));
         FScheduler.DispatchDue();
     }

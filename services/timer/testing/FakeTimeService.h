@@ -52,7 +52,7 @@ public:
     std::string CallsText() const;
     void ClearCalls();
 
-    // Moves the clock forward by `Ms`, stopping at each deadline on the way to
+    // Moves the clock forward by `Ms`, stopping at each wake-up on the way to
     // run the due callbacks, as a punctual service thread would.
     void AdvanceBy(uint32_t Ms);
     // Moves the clock without dispatching, as if the machine stalled; a

@@ -1,29 +1,35 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The periodic timer service on a TTimerDevice: argument checks, per-value
-// resolution requests, event identifiers, and dispatch of the due events.
+// resolution requests, event identifiers, and the policy of dispatch on top of
+// the deadline wheel (DeadlineWheel.h).
 //
-// Events sit in a heap ordered by (deadline, sequence of creation); an event
-// that is due is popped, rescheduled to its next deadline on its own grid
-// (start + k * period) and its callback run. Dispatch collects the due events
+// Each event's k-th tick is due at start + k * period and may come up to its
+// resolution later: its window. The service thread wakes when the window that
+// closes first must be served, at the latest deadline inside it, and runs
+// every event due by then, so one wake-up serves every window it falls in and
+// a lone event is woken for at its deadline. Dispatch collects the due ticks
 // under the lock and runs their callbacks without it, so a callback may start
 // and kill events, its own included.
 //
-// Overrun: an event found late by less than 100 ms gets every tick it missed,
-// one after another in the same round, until it is back on its grid, so its
-// tick count stays a clock. Later than that (a suspended machine, a stall) it
-// gets one tick for all the missed deadlines and goes on at the first grid
-// point after now.
+// Overrun: an event found less than 100 ms past its window gets every tick it
+// missed, one after another in the same round, until it is back on its grid,
+// so its tick count stays a clock. Later than that (a suspended machine, a
+// stall) it gets one tick for all the missed deadlines and goes on at the
+// first grid point after now.
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include <scrollview/DeadlineWheel.h>
 #include <scrollview/TimeProvider.h>
 #include <scrollview/TimerDevice.h>
 
@@ -54,21 +60,21 @@ public:
                       uint32_t Kind) override;
     MMRESULT KillEvent(uint32_t Id) override;
 
-    // Runs, on the calling thread, one callback for every event due at the
-    // device's current time, in (deadline, sequence) order. Only one thread may
-    // dispatch at a time.
+    // Runs, on the calling thread, one callback for every tick due at the
+    // device's current time, in (deadline, sequence) order. Only one thread
+    // may dispatch at a time.
     void DispatchDue();
-    // The earliest deadline of a live event, or TTimerDevice::kNoDeadline.
-    int64_t NextDeadlineNs();
+    // When the service thread would wake next: the latest deadline inside the
+    // earliest-closing window, or TTimerDevice::kNoDeadline with no event.
+    int64_t NextWakeNs();
     // A live event, or nothing for an unknown or killed id.
     std::optional<TEventInfo> FindEvent(uint32_t Id);
     // All live events in order of creation.
     std::vector<TEventInfo> LiveEvents();
     // How many requests for `Ms` are outstanding.
     uint32_t PeriodRequests(uint32_t Ms);
-    // Entries in the deadline heap, those of killed events included; kept
-    // proportional to the live events.
-    size_t HeapEntries();
+    // Entries in the deadline wheel: one per live event.
+    size_t QueuedEntries();
     // Sets the id counter, so a test can make it wrap.
     void PresetLastId(uint32_t Id);
 
@@ -80,20 +86,22 @@ public:
 
 private:
     struct TEvent {
-        TEventInfo Info;
-        uint64_t Sequence;
-        int64_t StartNs;
-        int64_t PeriodNs;
-        int64_t Tick;  // index of the next due tick on the grid
+        // The sequence of the event this slot holds while it lives, 0 once it
+        // is killed: read without the lock by the dispatching thread, just
+        // before it runs a callback collected earlier.
+        std::atomic<uint64_t> LiveSequence{0};
+        TEventInfo Info{};
+        uint64_t Sequence = 0;
+        int64_t StartNs = 0;
+        int64_t PeriodNs = 0;
+        int64_t ToleranceNs = 0;
+        int64_t Tick = 0;  // index of the next due tick on the grid
     };
-    struct THeapEntry {
-        int64_t DeadlineNs;
-        uint64_t Sequence;
-        uint32_t Id;
-    };
+    // A tick collected for this round: what to call, and whose it is.
     struct TDue {
-        uint32_t Id;
+        const TEvent* Event;
         uint64_t Sequence;
+        uint32_t Id;
         LPTIMECALLBACK Proc;
         uintptr_t User;
     };
@@ -102,14 +110,15 @@ private:
     void Run();
     bool InRange(uint32_t Ms) const;
     uint32_t NextId();
-    void PushHeap(const THeapEntry& Entry);
-    THeapEntry PopHeap();
-    // Whether a heap entry or due tick belongs to a live event: ids can be
-    // reused after the counter wraps, sequences never are.
-    TEvent* LiveEvent(uint32_t Id, uint64_t Sequence);
-    // Drops the entries of killed events once they outnumber the live ones.
-    void DropDeadEntries();
+    // Under FLock: takes the ticks due at NowNs off the wheel into FDue,
+    // caught-up ticks included, and queues each event's next deadline.
+    void CollectDue(int64_t NowNs);
+    // Without FLock: runs FDue's callbacks whose events still live.
+    void RunDue();
+    void Queue(uint32_t Handle, const TEvent& Event);
     bool IsDispatchThread() const;
+    // Lets killers waiting for a running callback look again.
+    void WakeKillers();
 
     // Set at construction, read by any thread.
     TTimerDevice& FDevice;
@@ -119,27 +128,36 @@ private:
     std::mutex FLock;
     // Guarded by FLock: every thread that calls in (SetEvent, KillEvent, the
     // queries) and the dispatching one share these.
-    std::unordered_map<uint32_t, TEvent> FEvents;
-    std::vector<THeapEntry> FHeap;          // one entry per live event, plus those of killed ones
-    std::map<uint32_t, uint32_t> FPeriods;  // outstanding requests per value
+    std::deque<TEvent> FEvents;                       // by handle; a deque, so an event never moves
+    std::vector<uint32_t> FFreeHandles;               // slots of killed events, for reuse
+    std::unordered_map<uint32_t, uint32_t> FHandles;  // live event id -> handle
+    TDeadlineWheel FWheel;                            // one entry per live event
+    std::map<uint32_t, uint32_t> FPeriods;            // outstanding requests per value
     uint32_t FLastId = 0;
     uint64_t FSequence = 0;
-    // The event whose callback runs now, 0 for none: the dispatching thread
-    // sets it, KillEvent waits for it to change.
-    uint64_t FRunningSequence = 0;
+    // What the service thread's wait ends at: a start whose window closes
+    // earlier must wake it. kAwake while it is not waiting.
+    static constexpr int64_t kAwake = INT64_MIN;
+    int64_t FArmedNs = kAwake;
     bool FDispatching = false;
     pthread_t FDispatchThread{};  // valid while FDispatching
     bool FThreadStarted = false;
-    bool FStopping = false;
     bool FThreadExited = false;
     // Set once, when SetEvent starts the thread; Stop reads it after
     // FStopping, when nothing writes it any more, without the lock.
     pthread_t FThread{};
-    std::condition_variable FCallbackDone;  // FRunningSequence went back to 0, or the thread is gone
-    std::condition_variable FThreadExit;    // FThreadExited was set
+    std::condition_variable FThreadExit;  // FThreadExited was set
 
-    // Dispatch thread only: the thread that set FDispatching, until it clears
-    // it, so it needs no lock of its own (DispatchDue happens to hold FLock
-    // while it touches it).
-    std::vector<TDue> FDue;  // reused by DispatchDue to avoid allocating per tick
+    // Shared without the lock by the dispatching thread and the killers.
+    std::atomic<bool> FStopping{false};
+    std::atomic<uint64_t> FRunningSequence{0};  // the event whose callback runs now, 0 for none
+    std::atomic<uint32_t> FKillWaiters{0};      // killers waiting for that callback to end
+    std::atomic<uint32_t> FCallbackEnds{0};     // the futex word they wait on
+    std::atomic<bool> FThreadGone{false};       // the thread exited or was given up on
+
+    // Dispatch thread only, reused every round so that a round allocates
+    // nothing: the wheel's due entries, caught-up ticks, the callbacks to run.
+    std::vector<TDeadlineWheel::TEntry> FTaken;
+    std::vector<TDeadlineWheel::TEntry> FCatchUp;
+    std::vector<TDue> FDue;
 };

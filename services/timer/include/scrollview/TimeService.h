@@ -35,8 +35,8 @@ MMRESULT timeGetDevCaps(TIMECAPS* Caps, uint32_t Size);
 
 // Requests a timer resolution of `Ms`. Requests are counted per value, so each
 // begin needs one end with the same value. Returns TIMERR_NOERROR, or
-// TIMERR_NOCANDO when `Ms` lies outside the device's range. The service always
-// aims at exact deadlines, so a request does not change how events are timed.
+// TIMERR_NOCANDO when `Ms` lies outside the device's range. A request does not
+// change how events are timed: each event carries its own resolution.
 MMRESULT timeBeginPeriod(uint32_t Ms);
 
 // Ends one request made by timeBeginPeriod with the same value. Returns
@@ -47,12 +47,16 @@ MMRESULT timeEndPeriod(uint32_t Ms);
 // Starts a periodic event: `Proc` is called on the service thread every
 // `DelayMs`, the k-th call due at start + k * delayMs on the monotonic clock
 // (no drift: a late tick does not shift the next one). Every tick due is
-// delivered: after a stall shorter than 100 ms the late ticks come one after
-// another until the event is back on its grid; after a longer one (a
-// suspended machine) the event gets one tick for all the missed deadlines and
-// goes on at its next grid point.
-// `ResolutionMs` is accepted as given, any value: the service always aims at
-// the exact deadline. `User` is passed back to every call of `Proc`.
+// delivered: after a stall that ends less than 100 ms past a tick's window
+// the late ticks come one after another until the event is back on its grid;
+// after a longer one (a suspended machine) the event gets one tick for all
+// the missed deadlines and goes on at its next grid point. Events due at the
+// same time are called in the order they were started.
+// `ResolutionMs`, any value, is the tick's tolerance: a tick comes no earlier
+// than its grid point and, on a machine that keeps up, no later than
+// `ResolutionMs` after it, so that one wake-up of the service can serve the
+// ticks of several events. 0 asks for the tick as soon after its grid point
+// as the machine allows. `User` is passed back to every call of `Proc`.
 // Returns the event's identifier, never 0 and never that of another live
 // event (a 32-bit counter that skips 0 and, once it wraps, any id still
 // live; a killed event's id may then come back), or 0 when

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+// The deadline wheel: when it wakes for a set of windows, what it takes as due
+// and in which order, entries far beyond the ring, and a long random run
+// checked against a plain list that answers the same questions by brute force.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include <scrollview/DeadlineWheel.h>
+
+namespace {
+
+constexpr int64_t kMs = 1000000;
+constexpr int64_t kT0 = 1000 * kMs;  // a start away from 0, as the clocks have
+
+struct TWindow {
+    double AtMs;          // deadline, relative to kT0
+    int64_t ToleranceMs;  // latest = deadline + tolerance
+};
+
+// Wheel with the windows queued as handles 0, 1, ... (order = handle).
+TDeadlineWheel Queue(const std::vector<TWindow>& Windows) {
+    TDeadlineWheel wheel;
+    for (size_t i = 0; i < Windows.size(); ++i) {
+        const int64_t at = kT0 + int64_t(Windows[i].AtMs * kMs);
+        wheel.Insert(uint32_t(i), at, at + Windows[i].ToleranceMs * kMs, i);
+    }
+    return wheel;
+}
+
+std::vector<uint32_t> Handles(const std::vector<TDeadlineWheel::TEntry>& Entries) {
+    std::vector<uint32_t> handles;
+    for (const auto& e : Entries) handles.push_back(e.Handle);
+    return handles;
+}
+
+TEST(DeadlineWheel, WakesAtTheLatestDeadlineInsideTheEarliestClosingWindow) {
+    struct TCase {
+        const char* Name;
+        std::vector<TWindow> Windows;
+        int64_t WakeMs;
+    } cases[] = {
+        {"a lone window: its deadline", {{10, 1}}, 10},
+        {"a lone window of tolerance 0", {{10, 0}}, 10},
+        {"overlapping windows: the later deadline serves both", {{10, 1}, {10 + 0, 5}, {11, 3}}, 11},
+        {"disjoint windows: the first alone", {{10, 1}, {12, 1}}, 10},
+        {"touching windows: the end of the first is the start of the second", {{10, 2}, {12, 1}}, 12},
+        {"tolerance 0 among wide ones: nothing waits for company", {{10, 0}, {11, 50}}, 10},
+        {"a wide window closes after a narrow later one", {{10, 50}, {20, 1}, {21, 0}, {30, 5}}, 21},
+        {"the earliest-closing window is not the earliest deadline", {{10, 20}, {12, 2}, {14, 9}}, 14},
+        {"a deadline after the window end is not waited for", {{10, 3}, {14, 0}}, 10},
+        {"windows of the far heap (past the ring's 4.4 s) join in", {{10, 6000}, {5000, 2000}, {5990, 1}}, 5990},
+        {"a far entry's window closes first", {{10, 6000}, {5000, 1}}, 5000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TDeadlineWheel wheel = Queue(c.Windows);
+        EXPECT_EQ(wheel.NextWakeNs(), kT0 + c.WakeMs * kMs);
+    }
+    EXPECT_EQ(TDeadlineWheel().NextWakeNs(), TDeadlineWheel::kNone);
+}
+
+TEST(DeadlineWheel, TakesWhatIsDueByDeadlineThenOrder) {
+    struct TCase {
+        const char* Name;
+        std::vector<TWindow> Windows;
+        int64_t NowNs;  // relative to kT0
+        std::vector<uint32_t> Due;
+        size_t Left;
+    } cases[] = {
+        {"nothing due a nanosecond early", {{10, 1}}, 10 * kMs - 1, {}, 1},
+        {"due at its deadline", {{10, 1}}, 10 * kMs, {0}, 0},
+        {"by deadline, equal deadlines by order", {{12, 0}, {10, 0}, {12, 0}, {11, 0}}, 12 * kMs, {1, 3, 0, 2}, 0},
+        {"within one slot, only the due part", {{10.2, 0}, {10.6, 0}}, 10 * kMs + kMs * 4 / 10, {0}, 1},
+        {"half a slot later stays", {{0, 0}, {1, 0}}, kMs / 2, {0}, 1},
+        {"across many slots and the far heap", {{3, 0}, {9000, 0}, {1, 0}, {4500, 0}}, 9000 * kMs, {2, 0, 3, 1}, 0},
+        {"far entries not yet due stay", {{3, 0}, {9000, 0}}, 8999 * kMs, {0}, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDeadlineWheel wheel = Queue(c.Windows);
+        std::vector<TDeadlineWheel::TEntry> due;
+        wheel.TakeDue(kT0 + c.NowNs, due);
+        EXPECT_EQ(Handles(due), c.Due);
+        EXPECT_EQ(wheel.Size(), c.Left);
+        for (uint32_t handle : c.Due) EXPECT_FALSE(wheel.Contains(handle));
+    }
+}
+
+TEST(DeadlineWheel, RemovedEntriesNeitherWakeNorComeDue) {
+    // Entries in the ring and in the far heap, removed in every position.
+    TDeadlineWheel wheel = Queue({{10, 0}, {10, 0}, {11, 0}, {8000, 0}, {9000, 0}, {8500, 0}});
+    EXPECT_TRUE(wheel.Remove(0));
+    EXPECT_FALSE(wheel.Remove(0)) << "already out";
+    EXPECT_FALSE(wheel.Remove(77)) << "never queued";
+    EXPECT_TRUE(wheel.Remove(5));
+    EXPECT_EQ(wheel.NextWakeNs(), kT0 + 10 * kMs);
+    EXPECT_TRUE(wheel.Remove(1));
+    EXPECT_EQ(wheel.NextWakeNs(), kT0 + 11 * kMs);
+    EXPECT_TRUE(wheel.Remove(2));
+    EXPECT_EQ(wheel.NextWakeNs(), kT0 + 8000 * kMs);
+    std::vector<TDeadlineWheel::TEntry> due;
+    wheel.TakeDue(kT0 + 10000 * kMs, due);
+    EXPECT_EQ(Handles(due), (std::vector<uint32_t>{3, 4}));
+    EXPECT_EQ(wheel.Size(), 0u);
+    EXPECT_EQ(wheel.NextWakeNs(), TDeadlineWheel::kNone);
+}
+
+TEST(DeadlineWheel, AnEntryDueBeforeTheCursorIsDueAtOnce) {
+    TDeadlineWheel wheel = Queue({{100, 0}});
+    std::vector<TDeadlineWheel::TEntry> due;
+    wheel.TakeDue(kT0 + 50 * kMs, due);  // moves the cursor to 50 ms
+    wheel.Insert(1, kT0 + 20 * kMs, kT0 + 20 * kMs, 1);
+    EXPECT_EQ(wheel.NextWakeNs(), kT0 + 20 * kMs);
+    wheel.TakeDue(kT0 + 50 * kMs, due);
+    EXPECT_EQ(Handles(due), (std::vector<uint32_t>{1}));
+}
+
+// A plain list answering the same questions by brute force.
+struct TModel {
+    std::vector<TDeadlineWheel::TEntry> Entries;
+
+    int64_t NextWake() const {
+        if (Entries.empty()) return TDeadlineWheel::kNone;
+        int64_t closes = TDeadlineWheel::kNone, wake = 0;
+        for (const auto& e : Entries) closes = std::min(closes, e.LatestNs);
+        for (const auto& e : Entries)
+            if (e.DeadlineNs <= closes) wake = std::max(wake, e.DeadlineNs);
+        return wake;
+    }
+    std::vector<uint32_t> TakeDue(int64_t Now) {
+        std::vector<TDeadlineWheel::TEntry> due;
+        std::erase_if(Entries, [&](const auto& e) { return e.DeadlineNs <= Now ? (due.push_back(e), true) : false; });
+        std::sort(due.begin(), due.end(), [](const auto& A, const auto& B) {
+            return A.DeadlineNs != B.DeadlineNs ? A.DeadlineNs < B.DeadlineNs : A.Order < B.Order;
+        });
+        return Handles(due);
+    }
+};
+
+// Periodic entries re-queued on their grid as a scheduler does, random
+// removals and insertions, time moving by steps from a microsecond to well
+// past the ring's span: the wheel must agree with the list at every step.
+TEST(DeadlineWheel, AgreesWithABruteForceListOverALongRandomRun) {
+    std::mt19937_64 random(20261217);
+    TDeadlineWheel wheel;
+    TModel model;
+    std::vector<int64_t> periods(400, 0);  // by handle; 0: not queued
+    uint64_t order = 0;
+    int64_t now = kT0;
+    auto insert = [&](uint32_t Handle, int64_t Deadline) {
+        const int64_t tolerance = std::vector<int64_t>{0, kMs, 10 * kMs, 3 * kMs / 2}[random() % 4];
+        const TDeadlineWheel::TEntry e{Deadline, Deadline + tolerance, ++order, Handle};
+        wheel.Insert(Handle, e.DeadlineNs, e.LatestNs, e.Order);
+        model.Entries.push_back(e);
+    };
+    std::vector<TDeadlineWheel::TEntry> due;
+    for (int step = 0; step < 20000; ++step) {
+        const uint32_t handle = uint32_t(random() % periods.size());
+        if (periods[handle] == 0) {
+            const int64_t period = std::vector<int64_t>{kMs, 7 * kMs, 100 * kMs, 5000 * kMs, 20000 * kMs}[random() % 5];
+            periods[handle] = period + int64_t(random() % 1000);
+            insert(handle, now + periods[handle]);
+        } else if (random() % 8 == 0) {
+            ASSERT_TRUE(wheel.Remove(handle));
+            std::erase_if(model.Entries, [&](const auto& e) { return e.Handle == handle; });
+            periods[handle] = 0;
+        }
+        ASSERT_EQ(wheel.NextWakeNs(), model.NextWake()) << "step " << step;
+        if (random() % 500 == 0) {  // empty it now and then: the cursor then starts over
+            while (!model.Entries.empty()) {
+                const uint32_t h = model.Entries.back().Handle;
+                ASSERT_TRUE(wheel.Remove(h));
+                model.Entries.pop_back();
+                periods[h] = 0;
+            }
+        }
+        const int64_t steps[] = {1000, kMs / 3, 2 * kMs, 50 * kMs, 6000 * kMs};
+        const bool toWake = random() % 3 == 0 && !model.Entries.empty();
+        now = toWake ? std::max(now, model.NextWake()) : now + steps[random() % 5];
+        wheel.TakeDue(now, due);
+        ASSERT_EQ(Handles(due), model.TakeDue(now)) << "step " << step;
+        for (const auto& e : due) insert(e.Handle, e.DeadlineNs + periods[e.Handle]);  // may already be due
+        ASSERT_EQ(wheel.Size(), model.Entries.size());
+    }
+}
+
+}  // namespace

@@ -8,12 +8,11 @@
 // far heap holds the rest, all at or past the ring's end. So visiting the ring
 // from the cursor, then the heap, visits the entries in order of their slots.
 
-TDeadlineWheel::TDeadlineWheel() : FRing(kSlots), FOccupied(kSlots / 64) {}
-
 int64_t TDeadlineWheel::NextOccupied(int64_t From) const {
+    if (FRingCount == 0) return kNone;
     const int64_t end = FCursor + kSlots;
     while (From < end) {
-        const size_t index = size_t(From & (kSlots - 1));
+        const size_t index = IndexOf(From);
         const uint64_t word = FOccupied[index / 64] >> (index % 64);
         if (word) {
             const int64_t found = From + __builtin_ctzll(word);
@@ -24,23 +23,47 @@ int64_t TDeadlineWheel::NextOccupied(int64_t From) const {
     return kNone;
 }
 
-void TDeadlineWheel::PlaceInRing(const TEntry& Entry, int64_t Slot) {
-    std::vector<TEntry>& slot = Ring(Slot);
-    const size_t index = size_t(Slot & (kSlots - 1));
-    FPlaces[Entry.Handle] = {uint32_t(index), uint32_t(slot.size())};
-    slot.push_back(Entry);
+void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t Slot) {
+    const size_t index = IndexOf(Slot);
+    TNode& node = FNodes[Handle];
+    node.Slot = uint32_t(index);
+    node.Next = kNil;
+    node.Prev = FTails[index];
+    if (node.Prev != kNil) {
+        FNodes[node.Prev].Next = Handle;
+    } else {
+        FHeads[index] = Handle;
+    }
+    FTails[index] = Handle;
     FOccupied[index / 64] |= uint64_t(1) << (index % 64);
     ++FRingCount;
 }
 
-void TDeadlineWheel::MarkEmpty(int64_t Slot) {
-    const size_t index = size_t(Slot & (kSlots - 1));
-    FOccupied[index / 64] &= ~(uint64_t(1) << (index % 64));
+void TDeadlineWheel::UnlinkFromRing(uint32_t Handle) {
+    TNode& node = FNodes[Handle];
+    if (node.Prev != kNil) {
+        FNodes[node.Prev].Next = node.Next;
+    } else {
+        FHeads[node.Slot] = node.Next;
+        if (node.Next == kNil) FOccupied[node.Slot / 64] &= ~(uint64_t(1) << (node.Slot % 64));
+    }
+    if (node.Next != kNil) {
+        FNodes[node.Next].Prev = node.Prev;
+    } else {
+        FTails[node.Slot] = node.Prev;
+    }
+    node.Slot = kAbsent;
+    --FRingCount;
 }
 
 void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestNs, uint64_t Order) {
-    if (Handle >= FPlaces.size()) FPlaces.resize(std::max<size_t>(Handle + 1, FPlaces.size() * 2));
-    const TEntry entry{DeadlineNs, std::max(LatestNs, DeadlineNs), Order, Handle};
+    if (FHeads.empty()) {
+        FHeads.assign(kSlots, kNil);
+        FTails.assign(kSlots, kNil);
+        FOccupied.assign(kSlots / 64, 0);
+    }
+    if (Handle >= FNodes.size()) FNodes.resize(std::max<size_t>(Handle + 1, FNodes.size() * 2));
+    FNodes[Handle].Entry = {DeadlineNs, std::max(LatestNs, DeadlineNs), Order, Handle};
     const int64_t slot = SlotOf(DeadlineNs);
     if (FSize == 0) {
         FCursor = slot;  // an empty wheel starts where its first entry is due
@@ -48,36 +71,29 @@ void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestN
         MoveCursorBack(slot);
     } else if (FRingCount == 0) {
         // Keep the cursor near the entries, so that near ones stay in the ring.
-        Rebase(FFar.empty() ? slot : std::min(slot, SlotOf(FFar.front().DeadlineNs)));
+        Rebase(FFar.empty() ? slot : std::min(slot, SlotOf(FarAt(0).DeadlineNs)));
     }
     if (slot < FCursor + kSlots) {
-        PlaceInRing(entry, slot);
+        LinkIntoRing(Handle, slot);
     } else {
-        FarPush(entry);
+        FarPush(Handle);
     }
     ++FSize;
 }
 
 bool TDeadlineWheel::Contains(uint32_t Handle) const {
-    return Handle < FPlaces.size() && FPlaces[Handle].Slot != kAbsent;
+    return Handle < FNodes.size() && FNodes[Handle].Slot != kAbsent;
 }
 
 bool TDeadlineWheel::Remove(uint32_t Handle) {
     if (!Contains(Handle)) return false;
-    const TPlace place = FPlaces[Handle];
-    if (place.Slot == kInFar) {
-        FarRemoveAt(place.Index);
+    TNode& node = FNodes[Handle];
+    if (node.Slot == kInFar) {
+        FarRemoveAt(node.Next);
+        node.Slot = kAbsent;
     } else {
-        std::vector<TEntry>& slot = FRing[place.Slot];
-        if (place.Index + 1 != slot.size()) {
-            slot[place.Index] = slot.back();
-            FPlaces[slot[place.Index].Handle].Index = place.Index;
-        }
-        slot.pop_back();
-        if (slot.empty()) MarkEmpty(place.Slot);
-        --FRingCount;
+        UnlinkFromRing(Handle);
     }
-    FPlaces[Handle].Slot = kAbsent;
     --FSize;
     return true;
 }
@@ -85,21 +101,21 @@ bool TDeadlineWheel::Remove(uint32_t Handle) {
 void TDeadlineWheel::Rebase(int64_t Slot) {
     if (Slot <= FCursor) return;
     FCursor = Slot;
-    while (!FFar.empty() && SlotOf(FFar.front().DeadlineNs) < FCursor + kSlots) {
-        const TEntry entry = FFar.front();
+    while (!FFar.empty() && SlotOf(FarAt(0).DeadlineNs) < FCursor + kSlots) {
+        const uint32_t handle = FFar[0];
         FarRemoveAt(0);
-        PlaceInRing(entry, std::max(SlotOf(entry.DeadlineNs), FCursor));
+        LinkIntoRing(handle, SlotOf(FNodes[handle].Entry.DeadlineNs));
     }
 }
 
 void TDeadlineWheel::MoveCursorBack(int64_t Slot) {
     // The slots that fall out of the shorter span move to the far heap.
     for (int64_t s = NextOccupied(std::max(Slot + kSlots, FCursor)); s != kNone; s = NextOccupied(s + 1)) {
-        std::vector<TEntry>& slot = Ring(s);
-        FRingCount -= slot.size();
-        for (const TEntry& e : slot) FarPush(e);
-        slot.clear();
-        MarkEmpty(s);
+        while (FHeads[IndexOf(s)] != kNil) {
+            const uint32_t handle = FHeads[IndexOf(s)];
+            UnlinkFromRing(handle);
+            FarPush(handle);
+        }
     }
     FCursor = Slot;
 }
@@ -112,18 +128,27 @@ int64_t TDeadlineWheel::NextWakeNs() const {
     int64_t last = FCursor;  // the last slot that can hold an entry due by W
     for (int64_t s = NextOccupied(FCursor); s != kNone; s = NextOccupied(s + 1)) {
         if (SlotStartNs(s) > closes) break;
-        for (const TEntry& e : Ring(s)) closes = std::min(closes, e.LatestNs);
+        for (uint32_t h = FHeads[IndexOf(s)]; h != kNil; h = FNodes[h].Next)
+            closes = std::min(closes, FNodes[h].Entry.LatestNs);
         last = s;
     }
     FarLowerToLatest(0, closes);
     // The latest deadline by W.
     int64_t wake = std::numeric_limits<int64_t>::min();
     for (int64_t s = NextOccupied(FCursor); s != kNone && s <= last; s = NextOccupied(s + 1)) {
-        for (const TEntry& e : Ring(s))
-            if (e.DeadlineNs <= closes) wake = std::max(wake, e.DeadlineNs);
+        for (uint32_t h = FHeads[IndexOf(s)]; h != kNil; h = FNodes[h].Next) {
+            const int64_t deadline = FNodes[h].Entry.DeadlineNs;
+            if (deadline <= closes) wake = std::max(wake, deadline);
+        }
     }
     FarRaiseToDeadline(0, closes, wake);
     return wake;
+}
+
+void TDeadlineWheel::TakeInto(uint32_t Handle, std::vector<TEntry>& Due) {
+    Due.push_back(FNodes[Handle].Entry);
+    UnlinkFromRing(Handle);
+    --FSize;
 }
 
 void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
@@ -134,40 +159,24 @@ void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
         const int64_t s = NextOccupied(FCursor);
         if (s == kNone) {
             // The ring is empty: go on at the far heap's first entry if due.
-            if (FFar.empty() || SlotOf(FFar.front().DeadlineNs) > nowSlot) break;
-            Rebase(SlotOf(FFar.front().DeadlineNs));
+            if (FFar.empty() || SlotOf(FarAt(0).DeadlineNs) > nowSlot) break;
+            Rebase(SlotOf(FarAt(0).DeadlineNs));
             continue;
         }
         if (s > nowSlot) break;
-        std::vector<TEntry>& slot = Ring(s);
+        uint32_t& head = FHeads[IndexOf(s)];
         if (s < nowSlot) {
             // Every entry of an earlier slot is due.
-            for (const TEntry& e : slot) FPlaces[e.Handle].Slot = kAbsent;
-            Due.insert(Due.end(), slot.begin(), slot.end());
-            FRingCount -= slot.size();
-            FSize -= slot.size();
-            slot.clear();
-            MarkEmpty(s);
+            while (head != kNil) TakeInto(head, Due);
             Rebase(s + 1);
             continue;
         }
-        // Now's own slot: take what is due, keep the rest in place.
-        size_t kept = 0;
-        for (size_t i = 0; i < slot.size(); ++i) {
-            const TEntry e = slot[i];
-            if (e.DeadlineNs <= NowNs) {
-                FPlaces[e.Handle].Slot = kAbsent;
-                Due.push_back(e);
-            } else {
-                FPlaces[e.Handle].Index = uint32_t(kept);
-                slot[kept++] = e;
-            }
+        // Now's own slot: take what is due, keep the rest.
+        for (uint32_t h = head; h != kNil;) {
+            const uint32_t next = FNodes[h].Next;
+            if (FNodes[h].Entry.DeadlineNs <= NowNs) TakeInto(h, Due);
+            h = next;
         }
-        const size_t taken = slot.size() - kept;
-        FRingCount -= taken;
-        FSize -= taken;
-        slot.resize(kept);
-        if (kept == 0) MarkEmpty(s);
         break;
     }
     if (FSize == 0) {
@@ -175,64 +184,68 @@ void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
     } else {
         Rebase(nowSlot);  // every ring slot before now's is empty by now
     }
-    std::sort(Due.begin(), Due.end(), Earlier);
+    // Each slot's list keeps the order of insertion, which for events put back
+    // on their grid in deadline order is mostly sorted already.
+    constexpr auto kEarlier = [](const TEntry& A, const TEntry& B) { return Earlier(A, B); };
+    if (!std::is_sorted(Due.begin(), Due.end(), kEarlier)) std::sort(Due.begin(), Due.end(), kEarlier);
 }
 
-void TDeadlineWheel::FarSet(size_t Index, const TEntry& Entry) {
-    FFar[Index] = Entry;
-    FPlaces[Entry.Handle] = {kInFar, uint32_t(Index)};
+void TDeadlineWheel::FarSet(size_t Index, uint32_t Handle) {
+    FFar[Index] = Handle;
+    FNodes[Handle].Slot = kInFar;
+    FNodes[Handle].Next = uint32_t(Index);
 }
 
-void TDeadlineWheel::FarPush(const TEntry& Entry) {
-    FFar.push_back(Entry);
-    FarSet(FFar.size() - 1, Entry);
+void TDeadlineWheel::FarPush(uint32_t Handle) {
+    FFar.push_back(Handle);
+    FarSet(FFar.size() - 1, Handle);
     FarSiftUp(FFar.size() - 1);
 }
 
 void TDeadlineWheel::FarRemoveAt(size_t Index) {
-    const TEntry last = FFar.back();
+    const uint32_t last = FFar.back();
     FFar.pop_back();
     if (Index == FFar.size()) return;
     FarSet(Index, last);
     FarSiftUp(Index);
-    FarSiftDown(FPlaces[last.Handle].Index);
+    FarSiftDown(FNodes[last].Next);
 }
 
 void TDeadlineWheel::FarSiftUp(size_t Index) {
-    const TEntry entry = FFar[Index];
+    const uint32_t handle = FFar[Index];
     while (Index > 0) {
         const size_t parent = (Index - 1) / 2;
-        if (!Earlier(entry, FFar[parent])) break;
+        if (!Earlier(FNodes[handle].Entry, FarAt(parent))) break;
         FarSet(Index, FFar[parent]);
         Index = parent;
     }
-    FarSet(Index, entry);
+    FarSet(Index, handle);
 }
 
 void TDeadlineWheel::FarSiftDown(size_t Index) {
-    const TEntry entry = FFar[Index];
+    const uint32_t handle = FFar[Index];
     const size_t size = FFar.size();
     for (;;) {
         size_t child = 2 * Index + 1;
         if (child >= size) break;
-        if (child + 1 < size && Earlier(FFar[child + 1], FFar[child])) ++child;
-        if (!Earlier(FFar[child], entry)) break;
+        if (child + 1 < size && Earlier(FarAt(child + 1), FarAt(child))) ++child;
+        if (!Earlier(FarAt(child), FNodes[handle].Entry)) break;
         FarSet(Index, FFar[child]);
         Index = child;
     }
-    FarSet(Index, entry);
+    FarSet(Index, handle);
 }
 
 void TDeadlineWheel::FarLowerToLatest(size_t Index, int64_t& Bound) const {
-    if (Index >= FFar.size() || FFar[Index].DeadlineNs > Bound) return;
-    Bound = std::min(Bound, FFar[Index].LatestNs);
+    if (Index >= FFar.size() || FarAt(Index).DeadlineNs > Bound) return;
+    Bound = std::min(Bound, FarAt(Index).LatestNs);
     FarLowerToLatest(2 * Index + 1, Bound);
     FarLowerToLatest(2 * Index + 2, Bound);
 }
 
 void TDeadlineWheel::FarRaiseToDeadline(size_t Index, int64_t Bound, int64_t& Max) const {
-    if (Index >= FFar.size() || FFar[Index].DeadlineNs > Bound) return;
-    Max = std::max(Max, FFar[Index].DeadlineNs);
+    if (Index >= FFar.size() || FarAt(Index).DeadlineNs > Bound) return;
+    Max = std::max(Max, FarAt(Index).DeadlineNs);
     FarRaiseToDeadline(2 * Index + 1, Bound, Max);
     FarRaiseToDeadline(2 * Index + 2, Bound, Max);
 }

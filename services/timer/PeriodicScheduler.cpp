@@ -107,20 +107,22 @@ void TPeriodicScheduler::Queue(uint32_t Handle, const TEvent& Event) {
 uint32_t TPeriodicScheduler::SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
                                       uint32_t Kind) {
     if (!InRange(DelayMs) || !Proc || Kind != TIME_PERIODIC) return 0;
+    // The grid starts when the call is made, not after what it allocates.
+    const int64_t startNs = FDevice.NowNs();
     std::unique_lock lock(FLock);
     if (FStopping) return 0;
     uint32_t handle;
     if (FFreeHandles.empty()) {
-        handle = uint32_t(FEvents.size());
-        FEvents.emplace_back();
+        handle = FHandleCount++;
+        if ((handle >> kChunkBits) == FChunks.size()) FChunks.push_back(std::make_unique<TEvent[]>(1u << kChunkBits));
     } else {
         handle = FFreeHandles.back();
         FFreeHandles.pop_back();
     }
-    TEvent& event = FEvents[handle];
+    TEvent& event = Event(handle);
     event.Info = {NextId(), DelayMs, ResolutionMs, Proc, User};
     event.Sequence = ++FSequence;
-    event.StartNs = FDevice.NowNs();
+    event.StartNs = startNs;
     event.PeriodNs = DelayMs * kNsPerMs;
     event.ToleranceNs = ResolutionMs * kNsPerMs;
     event.Tick = 1;
@@ -156,7 +158,7 @@ MMRESULT TPeriodicScheduler::KillEvent(uint32_t Id) {
     if (it == FHandles.end()) return TIMERR_NOCANDO;
     const uint32_t handle = it->second;
     FHandles.erase(it);
-    TEvent& event = FEvents[handle];
+    TEvent& event = Event(handle);
     const uint64_t sequence = event.Sequence;
     event.LiveSequence.store(0);
     FWheel.Remove(handle);
@@ -200,7 +202,7 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
             entry = FCatchUp.back();
             FCatchUp.pop_back();
         }
-        TEvent& event = FEvents[entry.Handle];
+        TEvent& event = Event(entry.Handle);
         FDue.push_back({&event, event.Sequence, event.Info.Id, event.Info.Proc, event.Info.User});
         // Next tick: the next grid point, even if it is already due, so late
         // ticks run one after another in this round; after a long stall (a
@@ -251,15 +253,14 @@ std::optional<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::FindEvent(uint
     std::lock_guard lock(FLock);
     auto it = FHandles.find(Id);
     if (it == FHandles.end()) return std::nullopt;
-    return FEvents[it->second].Info;
+    return Event(it->second).Info;
 }
 
 std::vector<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::LiveEvents() {
     std::vector<std::pair<uint64_t, TEventInfo>> bySequence;
     {
         std::lock_guard lock(FLock);
-        for (const auto& [id, handle] : FHandles)
-            bySequence.emplace_back(FEvents[handle].Sequence, FEvents[handle].Info);
+        for (const auto& [id, handle] : FHandles) bySequence.emplace_back(Event(handle).Sequence, Event(handle).Info);
     }
     std::sort(bySequence.begin(), bySequence.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     std::vector<TEventInfo> result;
@@ -287,7 +288,9 @@ void TPeriodicScheduler::Run() {
         FArmedNs = wake == TDeadlineWheel::kNone ? TTimerDevice::kNoDeadline : wake;
         const int64_t armed = FArmedNs;
         lock.unlock();
-        FDevice.WaitUntil(armed);
+        // A wake-up already due (the round ran long, or ticks lie closer
+        // together than a wake-up takes) costs no system call.
+        if (armed == TTimerDevice::kNoDeadline || armed > FDevice.NowNs()) FDevice.WaitUntil(armed);
         lock.lock();
         FArmedNs = kAwake;
         if (FStopping) break;

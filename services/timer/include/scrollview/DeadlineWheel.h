@@ -7,11 +7,12 @@
 // possible (NextWakeNs), and which entries are due now (TakeDue).
 //
 // A timing wheel of 4096 slots of 2^20 ns (about 1.05 ms, 4.4 s in all) holds
-// the entries due within its span; later ones wait in a min-heap and move into
-// the wheel as its cursor comes near. Insert and Remove are O(1) in the wheel
-// (O(log n) for the far heap); a wake-up costs in proportion to the entries it
-// serves plus those sharing their slots. Nothing allocates once every slot
-// has grown to its largest size.
+// the entries due within its span, each slot a doubly linked list through the
+// entries' nodes; later ones wait in a min-heap and move into the wheel as its
+// cursor comes near. Insert and Remove are O(1) in the wheel (O(log n) for the
+// far heap); a wake-up costs in proportion to the entries it serves plus those
+// sharing their slots. Memory is one node per handle and 32 KB of slot ends,
+// allocated with the first entry; nothing allocates once the handles exist.
 //
 // Not thread-safe: the scheduler calls it under its lock. Times are >= 0.
 #include <cstddef>
@@ -30,8 +31,6 @@ public:
         uint64_t Order;      // tie-break among equal deadlines: the smaller first
         uint32_t Handle;
     };
-
-    TDeadlineWheel();
 
     // Queues a handle that is not queued.
     void Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestNs, uint64_t Order);
@@ -52,50 +51,55 @@ public:
 private:
     static constexpr int kSlotShift = 20;
     static constexpr int64_t kSlots = 4096;
-    static constexpr uint32_t kInFar = 0xFFFFFFFE;  // TPlace::Slot of a far entry
-    static constexpr uint32_t kAbsent = 0xFFFFFFFF;
+    static constexpr uint32_t kNil = 0xFFFFFFFF;     // no node: list ends, empty slots
+    static constexpr uint32_t kInFar = 0xFFFFFFFE;   // TNode::Slot of a far entry
+    static constexpr uint32_t kAbsent = 0xFFFFFFFD;  // TNode::Slot of a handle not queued
 
-    // Where a handle sits: ring slot (or kInFar / kAbsent) and index in it.
-    struct TPlace {
-        uint32_t Slot = kAbsent;
-        uint32_t Index = 0;
+    struct TNode {
+        TEntry Entry{};
+        uint32_t Slot = kAbsent;  // ring index, kInFar or kAbsent
+        uint32_t Next = kNil;     // in the slot's list; in the far heap: its index there
+        uint32_t Prev = kNil;
     };
 
     static int64_t SlotOf(int64_t Ns) { return Ns >> kSlotShift; }
     static int64_t SlotStartNs(int64_t Slot) { return Slot << kSlotShift; }
+    static size_t IndexOf(int64_t Slot) { return size_t(Slot & (kSlots - 1)); }
     static bool Earlier(const TEntry& A, const TEntry& B) {
         return A.DeadlineNs != B.DeadlineNs ? A.DeadlineNs < B.DeadlineNs : A.Order < B.Order;
     }
 
-    std::vector<TEntry>& Ring(int64_t Slot) { return FRing[size_t(Slot & (kSlots - 1))]; }
-    const std::vector<TEntry>& Ring(int64_t Slot) const { return FRing[size_t(Slot & (kSlots - 1))]; }
     // The first occupied ring slot in [From, cursor + kSlots), or kNone.
     int64_t NextOccupied(int64_t From) const;
-    void PlaceInRing(const TEntry& Entry, int64_t Slot);
-    void MarkEmpty(int64_t Slot);
+    void LinkIntoRing(uint32_t Handle, int64_t Slot);
+    void UnlinkFromRing(uint32_t Handle);
     // Moves the cursor forward to `Slot`; the ring slots before it must be
     // empty. Far entries that now fall within the ring's span move into it.
     void Rebase(int64_t Slot);
     // Moves the cursor back to `Slot`, for an entry due before it.
     void MoveCursorBack(int64_t Slot);
+    // Takes `Handle` out of its ring slot into Due.
+    void TakeInto(uint32_t Handle, std::vector<TEntry>& Due);
 
-    // The far heap, ordered by Earlier, with each entry's place kept current.
-    void FarPush(const TEntry& Entry);
+    // The far heap of handles, ordered by Earlier on their entries.
+    const TEntry& FarAt(size_t Index) const { return FNodes[FFar[Index]].Entry; }
+    void FarPush(uint32_t Handle);
     void FarRemoveAt(size_t Index);
     void FarSiftUp(size_t Index);
     void FarSiftDown(size_t Index);
-    void FarSet(size_t Index, const TEntry& Entry);
+    void FarSet(size_t Index, uint32_t Handle);
     // Over the far entries with DeadlineNs <= Bound (a subtree is skipped as
     // soon as its root is later): lowers Bound to their LatestNs, or raises
     // Max to their deadlines.
     void FarLowerToLatest(size_t Index, int64_t& Bound) const;
     void FarRaiseToDeadline(size_t Index, int64_t Bound, int64_t& Max) const;
 
-    std::vector<std::vector<TEntry>> FRing;  // kSlots slots, slot s at s % kSlots
-    std::vector<uint64_t> FOccupied;         // one bit per ring slot
-    int64_t FCursor = 0;                     // slot number of the ring's first slot
-    std::vector<TEntry> FFar;                // entries at or past cursor + kSlots
-    std::vector<TPlace> FPlaces;             // by handle
+    std::vector<TNode> FNodes;        // by handle
+    std::vector<uint32_t> FHeads;     // kSlots list heads once used, slot s at s % kSlots
+    std::vector<uint32_t> FTails;     // and their ends: a list keeps the order of insertion
+    std::vector<uint64_t> FOccupied;  // one bit per ring slot
+    int64_t FCursor = 0;              // slot number of the ring's first slot
+    std::vector<uint32_t> FFar;       // handles of the entries at or past cursor + kSlots
     size_t FSize = 0;
     size_t FRingCount = 0;
 };

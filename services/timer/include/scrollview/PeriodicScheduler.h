@@ -22,8 +22,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -128,7 +128,12 @@ private:
     std::mutex FLock;
     // Guarded by FLock: every thread that calls in (SetEvent, KillEvent, the
     // queries) and the dispatching one share these.
-    std::deque<TEvent> FEvents;                       // by handle; a deque, so an event never moves
+    // The events by handle, in chunks that never move, so the dispatching
+    // thread may hold a pointer to one across a round.
+    static constexpr uint32_t kChunkBits = 6;
+    std::vector<std::unique_ptr<TEvent[]>> FChunks;
+    uint32_t FHandleCount = 0;  // handles ever handed out
+    TEvent& Event(uint32_t Handle) { return FChunks[Handle >> kChunkBits][Handle & ((1u << kChunkBits) - 1)]; }
     std::vector<uint32_t> FFreeHandles;               // slots of killed events, for reuse
     std::unordered_map<uint32_t, uint32_t> FHandles;  // live event id -> handle
     TDeadlineWheel FWheel;                            // one entry per live event

@@ -2,6 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running and testing need,
 # only those that are missing. Quiet when everything is there.
+#
+#   deps.sh           the packages of the build, the program and the tests
+#   deps.sh --bench   those and the peers the benchmarks measure the timer against
 set -euo pipefail
 
 PACKAGES=(
@@ -25,6 +28,20 @@ PACKAGES=(
   pkgconf                     # pkg-config: the package tests compile a consumer with its flags
   python3                     # the e2e tests, x_bench.py and run.sh (tools/xsession)
 )
+# The timers peer_bench measures ours against; only the benchmarks need them,
+# and bench/CMakeLists.txt leaves peer_bench out when one is missing.
+BENCH_PACKAGES=(
+  libuv1-dev                  # libuv's uv_timer_t
+  libboost-dev                # Boost.Asio's steady_timer (header only)
+  libglib2.0-dev              # GLib's g_timeout_add
+  libsdl2-dev                 # SDL2's SDL_AddTimer
+  rt-tests                    # cyclictest, the kernel's own limit for one timer
+)
+case ${1:-} in
+  "") ;;
+  --bench) PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
+  *) echo "usage: deps.sh [--bench]" >&2; exit 2 ;;
+esac
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

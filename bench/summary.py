@@ -6,7 +6,8 @@ and the goal, with met or not met.
 
 Usage: summary.py LOG
 LOG holds the benchmarks' output, each after a line "=== SECTION"; a figure
-is a line "name value"."""
+is a line "name value". A row's reference is another figure of its section,
+or a number (a fixed bound such as a lateness limit)."""
 import sys
 
 PROGRAM = 'program_bench'
@@ -15,6 +16,8 @@ SCROLLER = 'scroller_bench'
 DECODE = 'decode_bench'
 LATENESS = 'timer_lateness_bench'
 LATENESS_NOBODY = 'timer_lateness_bench as an ordinary user (nobody)'
+PEER = 'peer_bench'
+PEER_NOBODY = 'peer_bench as an ordinary user (nobody)'
 
 # (what, section, figure, reference figure, goal on the ratio: (op, bound) or None, unit)
 ROWS = [
@@ -63,6 +66,55 @@ for section, who in ((LATENESS, 'root'), (LATENESS_NOBODY, 'nobody')):
              f'svc_{period}_ticks_due', ('>=', 1.0), ''),
         ]
 
+# The timer service against its peers (peer_bench), as root and as nobody.
+# Figures are "<timer>_<workload>_<figure>"; ours is ours_r0, ours_r1 and
+# ours_r10 by resolution.
+def ticks_rows(who, section, timer, work):
+    return [
+        (f'{timer} ticks {work}, {who}: delivered/due', section, f'{timer}_{work}_ticks_delivered',
+         f'{timer}_{work}_ticks_due', ('>=', 1.0), ''),
+        (f'{timer} ticks {work}, {who}: early/due', section, f'{timer}_{work}_ticks_early',
+         f'{timer}_{work}_ticks_due', ('<=', 0.0), ''),
+    ]
+
+
+for section, who in ((PEER, 'root'), (PEER_NOBODY, 'nobody')):
+    for work, half in (('1000x10ms', 1.0), ('10000x100ms', 0.5), ('100000x1s', 0.5)):
+        t = 'ours_r1'
+        ROWS += [
+            (f'{t} CPU {work}, {who}, vs libuv', section, f'{t}_{work}_cpu_ms_per_s', f'libuv_{work}_cpu_ms_per_s',
+             ('<=', half), 'ms/s'),
+            *ticks_rows(who, section, t, work),
+            (f'{t} p99 late {work}, {who}, vs 1.1 ms', section, f'{t}_{work}_p99_us', 1100.0, ('<=', 1.0), 'us'),
+            (f'{t} wake-ups {work}, {who}, vs fewest', section, f'{t}_{work}_wakeups_per_s',
+             f'{t}_{work}_min_wakeups_per_s', ('<=', 1.05), '/s'),
+            (f'{t} thread CPU {work}, {who}, vs floor', section, f'{t}_{work}_thread_cpu_ms_per_s',
+             f'{t}_{work}_floor_cpu_ms_per_s', ('<=', 1.3), 'ms/s'),
+        ]
+    t, work = 'ours_r10', '1000x10ms'
+    ROWS += [
+        (f'{t} CPU {work}, {who}, vs libuv', section, f'{t}_{work}_cpu_ms_per_s', f'libuv_{work}_cpu_ms_per_s',
+         ('<=', 0.5), 'ms/s'),
+        *ticks_rows(who, section, t, work),
+        (f'{t} p99 late {work}, {who}, vs 10.1 ms', section, f'{t}_{work}_p99_us', 10100.0, ('<=', 1.0), 'us'),
+    ]
+    for work in ('1x1ms', '1x10ms', '1000x10ms', '10000x100ms', '100000x1s'):
+        t = 'ours_r0'
+        for peer in ('asio', 'timerfd'):
+            ROWS.append((f'{t} CPU {work}, {who}, vs {peer}', section, f'{t}_{work}_cpu_ms_per_s',
+                         f'{peer}_{work}_cpu_ms_per_s', ('<=', 1.0), 'ms/s'))
+        ROWS += ticks_rows(who, section, t, work)
+    # One timer, the program's first: lateness against one timerfd and
+    # cyclictest (which cannot run as nobody), CPU against the timerfd.
+    for work in ('1x1ms', '1x10ms'):
+        for t in ('ours_r0', 'ours_r1'):
+            for peer in ('timerfd', 'cyclictest') if who == 'root' else ('timerfd',):
+                for q in ('p50', 'p99'):
+                    ROWS.append((f'{t} {q} late {work}, {who}, vs {peer}', section, f'{t}_{work}_{q}_us',
+                                 f'{peer}_{work}_{q}_us', ('<=', 1.05), 'us'))
+            ROWS.append((f'{t} CPU {work}, {who}, vs timerfd', section, f'{t}_{work}_cpu_ms_per_s',
+                         f'timerfd_{work}_cpu_ms_per_s', ('<=', 1.05), 'ms/s'))
+
 
 def read_log(path):
     figures, section = {}, None
@@ -97,10 +149,11 @@ def main(argv):
     table = []
     for what, section, name, ref, goal, unit in ROWS:
         have = figures.get(section, {})
-        if name not in have or ref not in have:
+        fixed = isinstance(ref, float)
+        if name not in have or not (fixed or ref in have):
             table.append((what, '-', '-', '-', 'not measured'))
             continue
-        value, reference = have[name], have[ref]
+        value, reference = have[name], ref if fixed else have[ref]
         ratio = value / reference if reference else float('nan')
         if goal is None:
             verdict = ''

@@ -6,7 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
-int64_t TMonotonicDevice::NowNs() {
+int64_t TMonotonicDevice::ClockNs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;

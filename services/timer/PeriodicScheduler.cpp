@@ -106,9 +106,13 @@ void TPeriodicScheduler::Queue(uint32_t Handle, const TEvent& Event) {
 
 uint32_t TPeriodicScheduler::SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
                                       uint32_t Kind) {
-    if (!InRange(DelayMs) || !Proc || Kind != TIME_PERIODIC) return 0;
     // The grid starts when the call is made, not after what it allocates.
-    const int64_t startNs = FDevice.NowNs();
+    return SetEventFrom(FDevice.NowNs(), DelayMs, ResolutionMs, Proc, User, Kind);
+}
+
+uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc,
+                                          uintptr_t User, uint32_t Kind) {
+    if (!InRange(DelayMs) || !Proc || Kind != TIME_PERIODIC) return 0;
     std::unique_lock lock(FLock);
     if (FStopping) return 0;
     uint32_t handle;
@@ -122,7 +126,7 @@ uint32_t TPeriodicScheduler::SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, L
     TEvent& event = Event(handle);
     event.Info = {NextId(), DelayMs, ResolutionMs, Proc, User};
     event.Sequence = ++FSequence;
-    event.StartNs = startNs;
+    event.StartNs = StartNs;
     event.PeriodNs = DelayMs * kNsPerMs;
     event.ToleranceNs = ResolutionMs * kNsPerMs;
     event.Tick = 1;

@@ -51,7 +51,11 @@ MMRESULT timeEndPeriod(uint32_t Ms) {
 }
 
 uint32_t timeSetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User, uint32_t Kind) {
-    return CurrentTimeProvider().SetEvent(DelayMs, ResolutionMs, Proc, User, Kind);
+    if (TTimeProvider* installed = gInstalled.load(std::memory_order_acquire))
+        return installed->SetEvent(DelayMs, ResolutionMs, Proc, User, Kind);
+    // The event's grid starts now, before the first call builds the service.
+    const int64_t startNs = TMonotonicDevice::ClockNs();
+    return RealScheduler().SetEventFrom(startNs, DelayMs, ResolutionMs, Proc, User, Kind);
 }
 
 MMRESULT timeKillEvent(uint32_t Id) {

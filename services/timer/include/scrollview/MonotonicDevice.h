@@ -12,7 +12,9 @@
 class TMonotonicDevice final : public TTimerDevice {
 public:
     TIMECAPS Range() const override { return {1, 1000000}; }
-    int64_t NowNs() override;
+    int64_t NowNs() override { return ClockNs(); }
+    // CLOCK_MONOTONIC in ns, without a device.
+    static int64_t ClockNs();
     void WaitUntil(int64_t DeadlineNs) override;
     void Wake() override;
 

@@ -58,6 +58,10 @@ public:
     MMRESULT EndPeriod(uint32_t Ms) override;
     uint32_t SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
                       uint32_t Kind) override;
+    // SetEvent with its grid starting at StartNs on the device's clock (the
+    // time the caller was called, read before anything it had to build).
+    uint32_t SetEventFrom(int64_t StartNs, uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
+                          uint32_t Kind);
     MMRESULT KillEvent(uint32_t Id) override;
 
     // Runs, on the calling thread, one callback for every tick due at the

@@ -444,7 +444,7 @@ int main(int argc, char** argv) {
 
     std::vector<peer::TPlotLine> lines;
     for (const TTimerKind& timer : kTimers) {
-        if (!timer.Child) continue;
+        if (!timer.Child || !Wanted(onlyTimers, timer.Label)) continue;
         peer::TPlotLine line{timer.Label, timer.Rgb, {}, false, {}};
         auto point = [&](const char* Work, double Count) {
             peer::TPlotPoint p{Count, NAN, NAN};

@@ -132,7 +132,7 @@ bool DrawPeerPlot(const std::string& Path, const std::string& Title, const std::
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
-    constexpr int kWidth = 1000, kPanel = 460, kHeader = 90;
+    constexpr int kWidth = 1000, kPanel = 460, kHeader = 105;
     QImage image(kWidth, kHeader + 2 * kPanel, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -146,11 +146,14 @@ bool DrawPeerPlot(const std::string& Path, const std::string& Title, const std::
         painter.setFont(bold);
         painter.drawText(QRect(20, 10, kWidth - 40, metrics.height()), Qt::AlignLeft, QString::fromStdString(Title));
         painter.restore();
-        painter.drawText(QRect(20, 10 + metrics.height(), kWidth - 40, metrics.height()), Qt::AlignLeft,
-                         "filled dots: period 10 ms at 1 and 1000 timers, 100 ms at 10,000, 1 s at 100,000; "
-                         "open square: one timer of 1 ms; a rate of 0 or not measured: no dot");
+        const char* notes[] = {
+            "dots: period 10 ms at 1 and 1000 timers, 100 ms at 10,000, 1 s at 100,000; open square: one timer of 1 ms",
+            "no dot: not measured, or a rate of 0 (a thread that never blocked)"};
+        for (int i = 0; i < 2; ++i)
+            painter.drawText(QRect(20, 10 + (i + 1) * metrics.height(), kWidth - 40, metrics.height()), Qt::AlignLeft,
+                             notes[i]);
         // Legend: a swatch and a name per timer, in rows.
-        int x = 20, y = 20 + 2 * metrics.height() + 8;
+        int x = 20, y = 20 + 3 * metrics.height() + 8;
         for (const TPlotLine& line : Lines) {
             const QString name = QString::fromStdString(line.Name);
             const int width = 36 + metrics.horizontalAdvance(name) + 24;

@@ -41,7 +41,14 @@ void FutexWakeAll(std::atomic<uint32_t>& Word) {
 }  // namespace
 
 TPeriodicScheduler::TPeriodicScheduler(TTimerDevice& Device, TDispatch Dispatch)
-    : FDevice(Device), FDispatch(Dispatch), FRange(Device.Range()) {}
+    : FDevice(Device), FDispatch(Dispatch), FRange(Device.Range()) {
+    // Allocated here rather than by the service thread's first round, which
+    // would give that thread a malloc arena of its own (and its ticks more
+    // cold pages to touch); they grow there only for rounds larger than this.
+    FTaken.reserve(64);
+    FDue.reserve(64);
+    FCatchUp.reserve(16);
+}
 
 TPeriodicScheduler::~TPeriodicScheduler() {
     Stop();
@@ -100,8 +107,8 @@ void TPeriodicScheduler::PresetLastId(uint32_t Id) {
 }
 
 void TPeriodicScheduler::Queue(uint32_t Handle, const TEvent& Event) {
-    const int64_t deadline = Event.StartNs + Event.Tick * Event.PeriodNs;
-    FWheel.Insert(Handle, deadline, deadline + Event.ToleranceNs, Event.Sequence);
+    const int64_t deadline = Event.StartNs + Event.Tick * Event.PeriodNs();
+    FWheel.Insert(Handle, deadline, deadline + Event.ToleranceNs(), Event.Sequence);
 }
 
 uint32_t TPeriodicScheduler::SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
@@ -127,8 +134,6 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
     event.Info = {NextId(), DelayMs, ResolutionMs, Proc, User};
     event.Sequence = ++FSequence;
     event.StartNs = StartNs;
-    event.PeriodNs = DelayMs * kNsPerMs;
-    event.ToleranceNs = ResolutionMs * kNsPerMs;
     event.Tick = 1;
     event.LiveSequence.store(event.Sequence);
     FHandles.emplace(event.Info.Id, handle);
@@ -145,7 +150,7 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
     }
     // The service thread need only hear of it when this window closes before
     // the wake-up it waits for; otherwise that wake-up (or a later one) serves it.
-    const bool wake = event.StartNs + event.PeriodNs + event.ToleranceNs < FArmedNs;
+    const bool wake = event.StartNs + event.PeriodNs() + event.ToleranceNs() < FArmedNs;
     const uint32_t id = event.Info.Id;
     lock.unlock();
     if (wake) FDevice.Wake();
@@ -212,10 +217,11 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
         // ticks run one after another in this round; after a long stall (a
         // suspended machine) the first grid point after now instead.
         const bool stalled = NowNs - entry.LatestNs >= kCatchUpLimitNs;
-        event.Tick = stalled ? std::max(event.Tick + 1, (NowNs - event.StartNs) / event.PeriodNs + 1) : event.Tick + 1;
-        const int64_t deadline = event.StartNs + event.Tick * event.PeriodNs;
+        event.Tick =
+            stalled ? std::max(event.Tick + 1, (NowNs - event.StartNs) / event.PeriodNs() + 1) : event.Tick + 1;
+        const int64_t deadline = event.StartNs + event.Tick * event.PeriodNs();
         if (deadline <= NowNs) {
-            FCatchUp.push_back({deadline, deadline + event.ToleranceNs, event.Sequence, entry.Handle});
+            FCatchUp.push_back({deadline, deadline + event.ToleranceNs(), event.Sequence, entry.Handle});
             std::push_heap(FCatchUp.begin(), FCatchUp.end(), Later);
         } else {
             Queue(entry.Handle, event);

@@ -89,18 +89,20 @@ public:
     void Stop();
 
 private:
-    struct TEvent {
+    // One cache line: a tick reads and writes nothing else of its event.
+    struct alignas(64) TEvent {
         // The sequence of the event this slot holds while it lives, 0 once it
         // is killed: read without the lock by the dispatching thread, just
         // before it runs a callback collected earlier.
         std::atomic<uint64_t> LiveSequence{0};
-        TEventInfo Info{};
         uint64_t Sequence = 0;
         int64_t StartNs = 0;
-        int64_t PeriodNs = 0;
-        int64_t ToleranceNs = 0;
         int64_t Tick = 0;  // index of the next due tick on the grid
+        TEventInfo Info{};
+        int64_t PeriodNs() const { return int64_t(Info.DelayMs) * 1000000; }
+        int64_t ToleranceNs() const { return int64_t(Info.ResolutionMs) * 1000000; }
     };
+    static_assert(sizeof(TEvent) == 64, "an event fits one cache line");
     // A tick collected for this round: what to call, and whose it is.
     struct TDue {
         const TEvent* Event;

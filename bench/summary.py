@@ -110,9 +110,9 @@ for section, who in ((PEER, 'root'), (PEER_NOBODY, 'nobody')):
         for t in ('ours_r0', 'ours_r1'):
             for peer in ('timerfd', 'cyclictest') if who == 'root' else ('timerfd',):
                 for q in ('p50', 'p99'):
-                    ROWS.append((f'{t} {q} late {work}, {who}, vs {peer}', section, f'{t}_{work}_{q}_us',
-                                 f'{peer}_{work}_{q}_us', ('<=', 1.05), 'us'))
-            ROWS.append((f'{t} CPU {work}, {who}, vs timerfd', section, f'{t}_{work}_cpu_ms_per_s',
+                    ROWS.append((f'{t} first timer {q} late {work}, {who}, vs {peer}', section,
+                                 f'{t}_{work}_{q}_us', f'{peer}_{work}_{q}_us', ('<=', 1.05), 'us'))
+            ROWS.append((f'{t} first timer CPU {work}, {who}, vs timerfd', section, f'{t}_{work}_cpu_ms_per_s',
                          f'timerfd_{work}_cpu_ms_per_s', ('<=', 1.05), 'ms/s'))
 
 

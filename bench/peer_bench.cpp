@@ -15,9 +15,10 @@
 // peers. A child that runs past its time is killed and reported.
 //
 // The floor: the CPU of one wake-up (a clock_nanosleep loop at 1 ms, less
-// its callbacks) and of one callback (TRecorder::Tick in a tight loop); for
-// each of ours, floor = fewest wake-ups its resolution's windows allow x
-// wake-up + ticks due x callback.
+// its callbacks) and of one callback (TRecorder::Tick in a tight loop over
+// the workload's timers in turn, so that each call touches its own timer's
+// record as it does when they fire); for each of ours, floor = fewest
+// wake-ups its resolution's windows allow x wake-up + ticks due x callback.
 //
 //   peer_bench [--seconds S] [--rounds N] [--png PATH] [--timers a,b,...] [--workloads 1x1ms,...]
 //   (defaults: 4 s per measurement, 1 round, /tmp/peer-bench.png, every timer and workload)
@@ -284,9 +285,10 @@ void RaiseDescriptorLimit() {
 }
 
 int ChildMain(int Argc, char** Argv) {
-    if (Argc == 3 && !std::strcmp(Argv[2], "callback")) return peer::RunCallbackChild();
+    if (Argc == 4 && !std::strcmp(Argv[2], "callback")) return peer::RunCallbackChild(size_t(std::atol(Argv[3])));
     if (Argc != 7) {
-        std::fprintf(stderr, "peer_bench --child NAME COUNT PERIOD_MS RESOLUTION_MS SECONDS | --child callback\n");
+        std::fprintf(stderr,
+                     "peer_bench --child NAME COUNT PERIOD_MS RESOLUTION_MS SECONDS | --child callback COUNT\n");
         return 2;
     }
     peer::TWorkload work;
@@ -361,10 +363,11 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::map<std::string, std::vector<TRun>>> runs;  // workload -> timer -> rounds
     std::vector<double> callbackNs;
-    std::map<std::string, std::vector<double>> wakeupNs;  // by workload
+    std::map<std::string, std::vector<double>> wakeupNs;            // by workload
+    std::map<std::string, std::vector<double>> workloadCallbackNs;  // by workload: over its timers in turn
     for (int round = 0; round < rounds; ++round) {
         std::fprintf(stderr, "peer_bench: round %d: the callback\n", round + 1);
-        const double cbNs = Get(RunSelf({"callback"}, 60).Figures, "callback_ns");
+        const double cbNs = Get(RunSelf({"callback", "1"}, 60).Figures, "callback_ns");
         callbackNs.push_back(cbNs);
 
         std::vector<const TTimerKind*> order;
@@ -383,6 +386,10 @@ int main(int argc, char** argv) {
             const double wakeNs = (Get(s, "thread_cpu_ms_per_s") * 1e6 - Get(s, "ticks_delivered") / seconds * cbNs) /
                                   Get(s, "wakeups_per_s");
             wakeupNs[work.Tag].push_back(wakeNs);
+            const double workCbNs =
+                work.Count == 1 ? cbNs
+                                : Get(RunSelf({"callback", std::to_string(work.Count)}, 60).Figures, "callback_ns");
+            workloadCallbackNs[work.Tag].push_back(workCbNs);
 
             for (const TTimerKind* timer : order) {
                 if (!timer->Child && work.Count != 1) continue;
@@ -391,7 +398,7 @@ int main(int argc, char** argv) {
                 if (timer->Child && !std::strcmp(timer->Child, "ours") && run.Note.empty()) {
                     const double fewest = Get(run.Figures, "min_wakeups_per_s");
                     const double duePerS = Get(run.Figures, "ticks_due") / seconds;
-                    run.Figures["floor_cpu_ms_per_s"] = (fewest * wakeNs + duePerS * cbNs) / 1e6;
+                    run.Figures["floor_cpu_ms_per_s"] = (fewest * wakeNs + duePerS * workCbNs) / 1e6;
                 }
                 runs[work.Tag][timer->Label].push_back(std::move(run));
             }
@@ -406,7 +413,8 @@ int main(int argc, char** argv) {
         "\nlateness from each timer's own grid point; cpu and csw of the whole process, thr and wake-ups of "
         "its ticking thread;\nfewest: the wake-ups the resolution's windows allow; floor: fewest x wake-up + "
         "ticks x callback,\na wake-up's CPU measured before each workload (clock_nanosleep at 1 ms, less its "
-        "callbacks), a callback's once: %.1f ns\n",
+        "callbacks), a callback's\nbefore each workload over its timers in turn (callback_ns_WORKLOAD), on one timer: "
+        "%.1f ns\n",
         bench::Median(callbackNs));
     for (const TWorkloadKind& work : kWorkloads)
         if (combined.count(work.Tag)) PrintTable(work, bench::Median(wakeupNs[work.Tag]), combined[work.Tag]);
@@ -415,6 +423,8 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::printf("callback_ns %.3f\n", bench::Median(callbackNs));
     for (const auto& [work, list] : wakeupNs) std::printf("wakeup_ns_%s %.3f\n", work.c_str(), bench::Median(list));
+    for (const auto& [work, list] : workloadCallbackNs)
+        std::printf("callback_ns_%s %.3f\n", work.c_str(), bench::Median(list));
     for (const TWorkloadKind& work : kWorkloads)
         for (const auto& [timer, run] : combined[work.Tag])
             for (const auto& [name, value] : run.Figures)

@@ -170,17 +170,19 @@ int RunTimerChild(const std::string& Name, const TWorkload& Work, double Seconds
     _exit(0);
 }
 
-int RunCallbackChild() {
+int RunCallbackChild(size_t Timers) {
     constexpr size_t kCalls = 1000000;
     constexpr int kRounds = 5;
     std::vector<double> perCall;
     for (int r = 0; r < kRounds; ++r) {
-        TRecorder rec(1, 1000000, kCalls);
+        TRecorder rec(Timers, 1000000, kCalls);
         rec.SetInterval(INT64_MIN + 1, INT64_MAX);
-        TTicker& timer = rec.Timer(0);
-        timer.BaseNs = bench::NowNs() - int64_t(kCalls) * 1000000;  // every call kept, none early
+        const int64_t base = bench::NowNs() - int64_t(kCalls) * 1000000;  // every call kept, none early
+        for (size_t i = 0; i < Timers; ++i) rec.Timer(i).BaseNs = base;
+        // The timers in turn, as a workload with spread phases calls them:
+        // each call finds its own timer's record as a real one would.
         const int64_t cpu0 = bench::NowNs(CLOCK_THREAD_CPUTIME_ID);
-        for (size_t i = 0; i < kCalls; ++i) rec.Tick(timer);
+        for (size_t i = 0, t = 0; i < kCalls; ++i, t = t + 1 == Timers ? 0 : t + 1) rec.Tick(rec.Timer(t));
         const int64_t cpu1 = bench::NowNs(CLOCK_THREAD_CPUTIME_ID);
         if (rec.Lateness().size() != kCalls) {
             std::fprintf(stderr, "peer_bench: the callback loop kept %zu of %zu ticks\n", rec.Lateness().size(),

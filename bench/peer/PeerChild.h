@@ -14,7 +14,9 @@ namespace peer {
 int RunTimerChild(const std::string& Name, const TWorkload& Work, double Seconds);
 
 // Prints callback_ns: the CPU time of one TRecorder::Tick, the whole work of
-// every timer's callback, in a tight loop.
-int RunCallbackChild();
+// every timer's callback, in a tight loop over `Timers` timers in turn (so
+// that with many timers each call touches its own timer's record, as it
+// does when the timers fire).
+int RunCallbackChild(size_t Timers);
 
 }  // namespace peer

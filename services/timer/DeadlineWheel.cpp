@@ -35,6 +35,13 @@ void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t Slot) {
         FHeads[index] = Handle;
     }
     FTails[index] = Handle;
+    TSummary& summary = FSummaries[index];
+    if (node.Prev == kNil) {
+        summary = {node.Entry.LatestNs, node.Entry.DeadlineNs};
+    } else {
+        summary.MinLatestNs = std::min(summary.MinLatestNs, node.Entry.LatestNs);
+        summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, node.Entry.DeadlineNs);
+    }
     FOccupied[index / 64] |= uint64_t(1) << (index % 64);
     ++FRingCount;
 }
@@ -60,6 +67,7 @@ void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestN
     if (FHeads.empty()) {
         FHeads.assign(kSlots, kNil);
         FTails.assign(kSlots, kNil);
+        FSummaries.assign(kSlots, TSummary{});
         FOccupied.assign(kSlots / 64, 0);
     }
     if (Handle >= FNodes.size()) FNodes.resize(std::max<size_t>(Handle + 1, FNodes.size() * 2));
@@ -92,10 +100,22 @@ bool TDeadlineWheel::Remove(uint32_t Handle) {
         FarRemoveAt(node.Next);
         node.Slot = kAbsent;
     } else {
+        const uint32_t slot = node.Slot;
         UnlinkFromRing(Handle);
+        Summarise(slot);
     }
     --FSize;
     return true;
+}
+
+void TDeadlineWheel::Summarise(uint32_t Slot) {
+    if (FHeads[Slot] == kNil) return;
+    TSummary summary{kNone, std::numeric_limits<int64_t>::min()};
+    for (uint32_t h = FHeads[Slot]; h != kNil; h = FNodes[h].Next) {
+        summary.MinLatestNs = std::min(summary.MinLatestNs, FNodes[h].Entry.LatestNs);
+        summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, FNodes[h].Entry.DeadlineNs);
+    }
+    FSummaries[Slot] = summary;
 }
 
 void TDeadlineWheel::Rebase(int64_t Slot) {
@@ -123,19 +143,25 @@ void TDeadlineWheel::MoveCursorBack(int64_t Slot) {
 int64_t TDeadlineWheel::NextWakeNs() const {
     if (FSize == 0) return kNone;
     // The earliest window end W: only entries due by W can close earlier, and
-    // they lie in the slots starting at or before W and in the far heap.
+    // they lie in the slots starting at or before W and in the far heap. Each
+    // slot's summary answers for its entries without a walk through them.
     int64_t closes = kNone;
     int64_t last = FCursor;  // the last slot that can hold an entry due by W
     for (int64_t s = NextOccupied(FCursor); s != kNone; s = NextOccupied(s + 1)) {
         if (SlotStartNs(s) > closes) break;
-        for (uint32_t h = FHeads[IndexOf(s)]; h != kNil; h = FNodes[h].Next)
-            closes = std::min(closes, FNodes[h].Entry.LatestNs);
+        closes = std::min(closes, FSummaries[IndexOf(s)].MinLatestNs);
         last = s;
     }
     FarLowerToLatest(0, closes);
-    // The latest deadline by W.
+    // The latest deadline by W: a slot's latest when all of it is due by W,
+    // else from a walk through the one slot that W cuts.
     int64_t wake = std::numeric_limits<int64_t>::min();
     for (int64_t s = NextOccupied(FCursor); s != kNone && s <= last; s = NextOccupied(s + 1)) {
+        const TSummary& summary = FSummaries[IndexOf(s)];
+        if (summary.MaxDeadlineNs <= closes) {
+            wake = std::max(wake, summary.MaxDeadlineNs);
+            continue;
+        }
         for (uint32_t h = FHeads[IndexOf(s)]; h != kNil; h = FNodes[h].Next) {
             const int64_t deadline = FNodes[h].Entry.DeadlineNs;
             if (deadline <= closes) wake = std::max(wake, deadline);
@@ -177,6 +203,7 @@ void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
             if (FNodes[h].Entry.DeadlineNs <= NowNs) TakeInto(h, Due);
             h = next;
         }
+        Summarise(uint32_t(IndexOf(s)));
         break;
     }
     if (FSize == 0) {

@@ -132,7 +132,7 @@ struct TModel {
     }
     std::vector<uint32_t> TakeDue(int64_t Now) {
         std::vector<TDeadlineWheel::TEntry> due;
-        std::erase_if(Entries, [&](const auto& e) { return e.DeadlineNs <= Now ? (due.push_back(e), true) : false; });
+        std::erase_if(Entries, [&](const auto& E) { return E.DeadlineNs <= Now ? (due.push_back(E), true) : false; });
         std::sort(due.begin(), due.end(), [](const auto& A, const auto& B) {
             return A.DeadlineNs != B.DeadlineNs ? A.DeadlineNs < B.DeadlineNs : A.Order < B.Order;
         });
@@ -165,7 +165,7 @@ TEST(DeadlineWheel, AgreesWithABruteForceListOverALongRandomRun) {
             insert(handle, now + periods[handle]);
         } else if (random() % 8 == 0) {
             ASSERT_TRUE(wheel.Remove(handle));
-            std::erase_if(model.Entries, [&](const auto& e) { return e.Handle == handle; });
+            std::erase_if(model.Entries, [&](const auto& E) { return E.Handle == handle; });
             periods[handle] = 0;
         }
         ASSERT_EQ(wheel.NextWakeNs(), model.NextWake()) << "step " << step;

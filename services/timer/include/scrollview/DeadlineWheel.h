@@ -55,6 +55,12 @@ private:
     static constexpr uint32_t kInFar = 0xFFFFFFFE;   // TNode::Slot of a far entry
     static constexpr uint32_t kAbsent = 0xFFFFFFFD;  // TNode::Slot of a handle not queued
 
+    // What NextWakeNs needs of a ring slot, kept as entries come and go.
+    struct TSummary {
+        int64_t MinLatestNs = kNone;
+        int64_t MaxDeadlineNs = 0;
+    };
+
     struct TNode {
         TEntry Entry{};
         uint32_t Slot = kAbsent;  // ring index, kInFar or kAbsent
@@ -78,6 +84,8 @@ private:
     void Rebase(int64_t Slot);
     // Moves the cursor back to `Slot`, for an entry due before it.
     void MoveCursorBack(int64_t Slot);
+    // Recomputes a ring slot's summary after entries left it.
+    void Summarise(uint32_t Slot);
     // Takes `Handle` out of its ring slot into Due.
     void TakeInto(uint32_t Handle, std::vector<TEntry>& Due);
 
@@ -94,12 +102,13 @@ private:
     void FarLowerToLatest(size_t Index, int64_t& Bound) const;
     void FarRaiseToDeadline(size_t Index, int64_t Bound, int64_t& Max) const;
 
-    std::vector<TNode> FNodes;        // by handle
-    std::vector<uint32_t> FHeads;     // kSlots list heads once used, slot s at s % kSlots
-    std::vector<uint32_t> FTails;     // and their ends: a list keeps the order of insertion
-    std::vector<uint64_t> FOccupied;  // one bit per ring slot
-    int64_t FCursor = 0;              // slot number of the ring's first slot
-    std::vector<uint32_t> FFar;       // handles of the entries at or past cursor + kSlots
+    std::vector<TNode> FNodes;         // by handle
+    std::vector<uint32_t> FHeads;      // kSlots list heads once used, slot s at s % kSlots
+    std::vector<uint32_t> FTails;      // and their ends: a list keeps the order of insertion
+    std::vector<TSummary> FSummaries;  // by ring slot, valid while it holds entries
+    std::vector<uint64_t> FOccupied;   // one bit per ring slot
+    int64_t FCursor = 0;               // slot number of the ring's first slot
+    std::vector<uint32_t> FFar;        // handles of the entries at or past cursor + kSlots
     size_t FSize = 0;
     size_t FRingCount = 0;
 };

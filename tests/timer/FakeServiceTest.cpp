@@ -30,7 +30,7 @@ TEST(FakeService, SetEventAcceptsOnlyDelaysInRangeWithCallbackAndPeriodicKind) {
         {10, 1, nullptr, TIME_PERIODIC, false},
         {10, 1, Ignore, 0, false},
         {10, 1, Ignore, 2, false},
-        // The resolution is a hint and taken as given, even outside the range.
+        // The resolution is the tolerance, taken as given, even outside the range.
         {10, 0, Ignore, TIME_PERIODIC, true},
         {10, 5000, Ignore, TIME_PERIODIC, true},
     };

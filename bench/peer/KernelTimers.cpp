@@ -63,8 +63,8 @@ public:
         for (size_t i = 0; i < FTimers.size(); ++i) {
             TTicker& timer = *FTimers[i].Ticker;
             timer.BaseNs = origin + Rec.PeriodNs() * int64_t(i) / int64_t(FTimers.size());
-            itimerspec spec{AsTimespec(Rec.PeriodNs()), AsTimespec(timer.BaseNs + Rec.PeriodNs())};
-            if (timerfd_settime(FTimers[i].Fd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0)
+            itimerspec period{AsTimespec(Rec.PeriodNs()), AsTimespec(timer.BaseNs + Rec.PeriodNs())};
+            if (timerfd_settime(FTimers[i].Fd, TFD_TIMER_ABSTIME, &period, nullptr) != 0)
                 return std::string("timerfd_settime: ") + std::strerror(errno);
         }
         return "";

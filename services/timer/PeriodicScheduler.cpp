@@ -241,16 +241,20 @@ void TPeriodicScheduler::RunDue() {
     }
 }
 
-void TPeriodicScheduler::DispatchDue() {
-    std::unique_lock lock(FLock);
-    if (FDispatching) return;  // already dispatching further up this or another thread
+void TPeriodicScheduler::DispatchRound(std::unique_lock<std::mutex>& Lock) {
     FDispatching = true;
     FDispatchThread = pthread_self();
     CollectDue(FDevice.NowNs());
-    lock.unlock();
+    Lock.unlock();
     RunDue();
-    lock.lock();
+    Lock.lock();
     FDispatching = false;
+}
+
+void TPeriodicScheduler::DispatchDue() {
+    std::unique_lock lock(FLock);
+    if (FDispatching) return;  // already dispatching further up this or another thread
+    DispatchRound(lock);
 }
 
 int64_t TPeriodicScheduler::NextWakeNs() {
@@ -295,8 +299,8 @@ void TPeriodicScheduler::Run() {
     std::unique_lock lock(FLock);
     while (!FStopping) {
         const int64_t wake = FWheel.NextWakeNs();
-        FArmedNs = wake == TDeadlineWheel::kNone ? TTimerDevice::kNoDeadline : wake;
-        const int64_t armed = FArmedNs;
+        const int64_t armed = wake == TDeadlineWheel::kNone ? TTimerDevice::kNoDeadline : wake;
+        FArmedNs = armed;
         lock.unlock();
         // A wake-up already due (the round ran long, or ticks lie closer
         // together than a wake-up takes) costs no system call.
@@ -304,13 +308,7 @@ void TPeriodicScheduler::Run() {
         lock.lock();
         FArmedNs = kAwake;
         if (FStopping) break;
-        FDispatching = true;
-        FDispatchThread = pthread_self();
-        CollectDue(FDevice.NowNs());
-        lock.unlock();
-        RunDue();
-        lock.lock();
-        FDispatching = false;
+        DispatchRound(lock);
     }
     FThreadExited = true;
     FThreadGone.store(true);

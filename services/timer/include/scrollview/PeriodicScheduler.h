@@ -121,6 +121,9 @@ private:
     void CollectDue(int64_t NowNs);
     // Without FLock: runs FDue's callbacks whose events still live.
     void RunDue();
+    // One round, entered and left holding FLock: collects, then runs the
+    // callbacks without it, as the dispatching thread.
+    void DispatchRound(std::unique_lock<std::mutex>& Lock);
     void Queue(uint32_t Handle, const TEvent& Event);
     bool IsDispatchThread() const;
     // Lets killers waiting for a running callback look again.

@@ -5,6 +5,8 @@
 #include <scrollview/ClassInfo.h>
 #include <scrollview/Format.h>
 
+using namespace scrollview;
+
 extern const char kUnit1Form[];
 
 TForm1* Form1 = nullptr;

@@ -10,6 +10,8 @@
 #include <scrollview/TMMTimerUnit.h>
 #include <scrollview/Timer.h>
 
+using namespace scrollview;
+
 // The main window: a fixed 800 x 356 view scrolling through the background
 // picture, driven by the message timer, the multimedia timer, or both.
 class TForm1 : public TForm {

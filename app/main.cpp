@@ -2,6 +2,8 @@
 #include <scrollview/Application.h>
 #include "Unit1.h"
 
+using namespace scrollview;
+
 int main() {
     try {
         Application->Initialize();

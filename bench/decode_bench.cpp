@@ -15,6 +15,8 @@
 #include "BenchStats.h"
 #include "BmpWriter.h"
 
+using namespace scrollview;
+
 namespace {
 
 using TClock = std::chrono::steady_clock;

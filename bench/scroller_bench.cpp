@@ -24,6 +24,8 @@
 #include "ScopedCurrentDir.h"
 #include "Unit1.h"
 
+using namespace scrollview;
+
 namespace {
 
 using bench::NowNs;

@@ -4,6 +4,8 @@
 #include <scrollview/ClassInfo.h>
 #include <scrollview/MessageBox.h>
 
+namespace scrollview {
+
 std::string SDeviceRangeError = "fails to return the timer device capabilities,";
 std::string SResolutionError = "resolution specified in FResolution is out of range";
 std::string STimerEventError = "fails to create timer event";
@@ -82,3 +84,5 @@ const TClassInfo& TMMTimer::StaticClass() {
                                         .Build();
     return kInfo;
 }
+
+}  // namespace scrollview

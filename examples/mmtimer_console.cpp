@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <thread>
 
+using namespace scrollview;
+
 class TTicker : public TComponent {
 public:
     using TComponent::TComponent;

@@ -7,6 +7,8 @@
 #include <scrollview/BmpDecoder.h>
 #include <scrollview/BmpError.h>
 
+using namespace scrollview;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     try {
         const TBmpImage image = DecodeBmp(Data, Size);

@@ -11,6 +11,8 @@
 #include <scrollview/FormReader.h>
 #include "TestClasses.h"
 
+using namespace scrollview;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     static const bool kRegistered = (RegisterTestClasses(), true);
     (void)kRegistered;

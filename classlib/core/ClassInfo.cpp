@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+namespace scrollview {
+
 const TPropInfo* TClassInfo::FindProp(const std::string& AName) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
         for (const TPropInfo& p : c->Props)
@@ -56,3 +58,5 @@ const TClassInfo* FindClass(const std::string& Name) {
     auto it = Registry().find(Name);
     return it == Registry().end() ? nullptr : it->second;
 }
+
+}  // namespace scrollview

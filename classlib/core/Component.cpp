@@ -5,6 +5,8 @@
 
 #include <scrollview/ClassInfo.h>
 
+namespace scrollview {
+
 TComponent::TComponent(TComponent* AOwner) {
     AttachToOwner(AOwner);
 }
@@ -58,3 +60,5 @@ const TClassInfo& TComponent::StaticClass() {
     static const TClassInfo kInfo = TClassBuilder<TComponent>("TComponent", nullptr).Build();
     return kInfo;
 }
+
+}  // namespace scrollview

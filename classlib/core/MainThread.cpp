@@ -3,6 +3,8 @@
 
 #include <thread>
 
+namespace scrollview {
+
 namespace {
 const std::thread::id kMainThread = std::this_thread::get_id();
 }
@@ -10,3 +12,5 @@ const std::thread::id kMainThread = std::this_thread::get_id();
 bool IsMainThread() {
     return std::this_thread::get_id() == kMainThread;
 }
+
+}  // namespace scrollview

@@ -4,6 +4,8 @@
 #include <scrollview/Component.h>
 #include <scrollview/MainThread.h>
 
+namespace scrollview {
+
 namespace {
 
 // The sync lock of `Event`'s object, if it is a component that has one.
@@ -32,3 +34,5 @@ void WakeNotifyEventWaiters(const TNotifyEvent& Event) {
     if (!Event.Code) return;
     if (TSyncLock* lock = SyncLockOf(Event)) lock->WakeWaiters();
 }
+
+}  // namespace scrollview

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/SyncLock.h>
 
+namespace scrollview {
+
 const std::atomic<bool> TSyncLock::kNever{false};
 
 void TSyncLock::lock() {
@@ -39,3 +41,5 @@ void TSyncLock::WakeWaiters() {
     std::lock_guard state(FState);
     FChanged.notify_all();
 }
+
+}  // namespace scrollview

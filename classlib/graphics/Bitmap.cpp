@@ -8,6 +8,8 @@
 #include <scrollview/BmpHeader.h>
 #include <scrollview/Exception.h>
 
+namespace scrollview {
+
 // The bitmap's own canvas: the bitmap points it at its pixel vector.
 class TBitmapCanvas : public TCanvas {
 public:
@@ -53,3 +55,5 @@ void TBitmap::Detach() {
 void TBitmap::Attach() {
     FCanvas->SetSurface(FPixels.data(), FWidth, FHeight, FWidth);
 }
+
+}  // namespace scrollview

@@ -5,6 +5,8 @@
 #include <scrollview/BmpRle.h>
 #include <scrollview/BmpRows.h>
 
+namespace scrollview {
+
 TBmpImage BlankBmpImage(const TBmpHeader& Header) {
     TBmpImage image;
     image.Width = Header.Width;
@@ -25,3 +27,5 @@ TBmpImage DecodeBmp(const uint8_t* Data, size_t Size) {
         DecodeBmpRowSpan(header, Data + header.DataOffset, 0, header.Height, image.Pixels.data());
     return image;
 }
+
+}  // namespace scrollview

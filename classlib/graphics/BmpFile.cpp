@@ -18,6 +18,8 @@
 #include <scrollview/BmpRows.h>
 #include <scrollview/Exception.h>
 
+namespace scrollview {
+
 namespace {
 
 std::string Quoted(const std::string& Path) {
@@ -157,3 +159,5 @@ TBmpImage ReadBmpFile(const std::string& Path, const std::function<void()>& Whil
         throw EInvalidGraphic(Quoted(Path) + ": corrupt or truncated bitmap (" + e.Reason() + ")");
     }
 }
+
+}  // namespace scrollview

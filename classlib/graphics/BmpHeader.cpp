@@ -7,6 +7,8 @@
 #include <scrollview/BmpChannel.h>
 #include <scrollview/BmpError.h>
 
+namespace scrollview {
+
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
@@ -216,3 +218,5 @@ TBmpHeader ParseBmpHeader(const uint8_t* Data, size_t Available, uint64_t FileSi
     ReadPalette(Data, size, paletteStart, kind == THeaderKind::kCore ? 3 : 4, fields.ColorsUsed, out);
     return out;
 }
+
+}  // namespace scrollview

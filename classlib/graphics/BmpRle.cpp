@@ -5,6 +5,8 @@
 
 #include <scrollview/BmpError.h>
 
+namespace scrollview {
+
 namespace {
 
 [[noreturn]] void Corrupt(const std::string& Reason) {
@@ -121,3 +123,5 @@ private:
 void DecodeBmpRle(const TBmpHeader& Header, const uint8_t* Data, size_t Size, uint32_t* Pixels) {
     TRleDecoder(Header, Data, Size, Pixels).Run();
 }
+
+}  // namespace scrollview

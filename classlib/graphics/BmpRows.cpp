@@ -6,6 +6,8 @@
 #include <scrollview/BmpChannel.h>
 #include <scrollview/BmpError.h>
 
+namespace scrollview {
+
 namespace {
 
 void IndexedRow(const uint8_t* Row, int Width, int Bits, const uint32_t* Palette, uint32_t* Out) {
@@ -88,3 +90,5 @@ void DecodeBmpRowSpan(const TBmpHeader& H, const uint8_t* Rows, int FirstRow, in
         }
     }
 }
+
+}  // namespace scrollview

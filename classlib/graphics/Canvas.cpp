@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace scrollview {
+
 namespace {
 
 // Rectangle coordinates widened so that sums and differences of any two int32 values are exact.
@@ -202,3 +204,5 @@ void TCanvas::CopyStretched(const TRect& Dest, const TCanvas& Src, const TRect& 
     Changed(Rect(int32_t(cols.First), int32_t(rows.First), int32_t(cols.First + int64_t(width)),
                  int32_t(rows.First + int64_t(rows.Source.size()))));
 }
+
+}  // namespace scrollview

@@ -18,6 +18,8 @@
 #include "internal/SystemMessageBox.h"
 #include "internal/WindowDestroyFilter.h"
 
+namespace scrollview {
+
 namespace {
 
 // Qt keeps references to argc and argv for the application's lifetime.
@@ -128,3 +130,5 @@ void TApplication::ProcessMessages() {
 void TApplication::ShowException(const Exception& E) {
     MessageBoxA(nullptr, E.Message().c_str(), FTitle.c_str(), MB_OK | MB_ICONERROR);
 }
+
+}  // namespace scrollview

@@ -5,6 +5,8 @@
 
 #include <scrollview/ClassInfo.h>
 
+namespace scrollview {
+
 TButton::TButton(TComponent* AOwner) : TControl(AOwner) {
     auto* button = new QPushButton;
     QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
@@ -29,3 +31,5 @@ const TClassInfo& TButton::StaticClass() {
             .Build();
     return kInfo;
 }
+
+}  // namespace scrollview

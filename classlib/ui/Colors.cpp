@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/Colors.h>
 
+namespace scrollview {
+
 uint32_t ColorToRgb(TColor Color) {
     const uint32_t c = static_cast<uint32_t>(Color);
     if ((c & 0xFF000000u) == 0xFF000000u) {
@@ -31,3 +33,5 @@ const std::vector<TIdent>& CharsetIdents() {
     static const std::vector<TIdent> kIdents = {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}};
     return kIdents;
 }
+
+}  // namespace scrollview

@@ -6,6 +6,8 @@
 #include <scrollview/ClassInfo.h>
 #include "internal/HandOver.h"
 
+namespace scrollview {
+
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 // Runs holding the owner's sync lock, the lock of the form's hand-over: Free
@@ -73,3 +75,5 @@ const TClassInfo& TControl::StaticClass() {
                                         .Build();
     return kInfo;
 }
+
+}  // namespace scrollview

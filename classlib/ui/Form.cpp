@@ -14,6 +14,8 @@
 #include <scrollview/StandardClasses.h>
 #include "internal/HandOver.h"
 
+namespace scrollview {
+
 // The form's top-level widget. The window system may repaint any part of it
 // (when shown, uncovered); drawing done on a paint box is not kept across that,
 // so an expose repaints the whole client area from scratch.
@@ -191,3 +193,5 @@ const TClassInfo& TForm::StaticClass() {
             .Build();
     return kInfo;
 }
+
+}  // namespace scrollview

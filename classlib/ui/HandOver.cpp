@@ -7,6 +7,8 @@
 
 #include <scrollview/Control.h>
 
+namespace scrollview {
+
 void THandOver::Queue(TControl* AControl) {
     if (std::find(FQueued.begin(), FQueued.end(), AControl) == FQueued.end()) FQueued.push_back(AControl);
     FPost.Post(this, kHandOverEvent);
@@ -30,3 +32,5 @@ void THandOver::Apply() {
     for (TControl* control : FQueued) control->ApplyHandOver();
     FQueued.clear();
 }
+
+}  // namespace scrollview

@@ -12,6 +12,8 @@
 #include <scrollview/ClassInfo.h>
 #include <scrollview/MainThread.h>
 
+namespace scrollview {
+
 // Shows one line of text. The text is laid out once when it changes and
 // painted from the glyphs kept since, so a caption rewritten every tick costs
 // one layout and one draw of its own rectangle.
@@ -115,3 +117,5 @@ const TClassInfo& TLabel::StaticClass() {
                                         .Build();
     return kInfo;
 }
+
+}  // namespace scrollview

@@ -18,6 +18,8 @@
 #include <scrollview/MainThread.h>
 #include <scrollview/Rect.h>
 
+namespace scrollview {
+
 namespace {
 bool Empty(const TRect& R) {
     return R.Right <= R.Left || R.Bottom <= R.Top;
@@ -179,3 +181,5 @@ const TClassInfo& TPaintBox::StaticClass() {
     static const TClassInfo kInfo = TClassBuilder<TPaintBox>("TPaintBox", &TControl::StaticClass()).Creatable().Build();
     return kInfo;
 }
+
+}  // namespace scrollview

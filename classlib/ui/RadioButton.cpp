@@ -5,6 +5,8 @@
 
 #include <scrollview/ClassInfo.h>
 
+namespace scrollview {
+
 namespace {
 // A click anywhere inside the control's bounds chooses it, not only on the
 // indicator and the text.
@@ -48,3 +50,5 @@ const TClassInfo& TRadioButton::StaticClass() {
             .Build();
     return kInfo;
 }
+
+}  // namespace scrollview

@@ -10,6 +10,8 @@
 #include <scrollview/RadioButton.h>
 #include <scrollview/Timer.h>
 
+namespace scrollview {
+
 void RegisterStandardClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -20,3 +22,5 @@ void RegisterStandardClasses() {
         RegisterClass(TTimer::StaticClass());
     });
 }
+
+}  // namespace scrollview

@@ -11,6 +11,8 @@
 #include <scrollview/MessageBox.h>
 #include "internal/UiThread.h"
 
+namespace scrollview {
+
 namespace {
 
 int ShowOnUiThread(const QString& Text, const QString& Caption, unsigned Style) {
@@ -79,3 +81,5 @@ void InstallSystemMessageBox() {
     static std::once_flag once;
     std::call_once(once, [] { SetMessageBoxHandler(ShowSystemBox); });
 }
+
+}  // namespace scrollview

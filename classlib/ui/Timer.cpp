@@ -7,6 +7,8 @@
 
 #include <scrollview/ClassInfo.h>
 
+namespace scrollview {
+
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FTimer(std::make_unique<QTimer>()) {
     FTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(FTimer.get(), &QTimer::timeout, [this] { Tick(); });
@@ -51,3 +53,5 @@ const TClassInfo& TTimer::StaticClass() {
             .Build();
     return kInfo;
 }
+
+}  // namespace scrollview

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace scrollview {
+
 bool TWindowDestroyFilter::nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) {
     if (EventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(Message);
@@ -19,3 +21,5 @@ bool TWindowDestroyFilter::nativeEventFilter(const QByteArray& EventType, void* 
     }
     return false;
 }
+
+}  // namespace scrollview

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+namespace scrollview {
+
 namespace {
 
 std::mutex gHandlerMutex;
@@ -32,3 +34,5 @@ int MessageBoxA(void* /*owner*/, const char* Text, const char* Caption, unsigned
     const std::string c = Caption ? Caption : "";
     return handler ? handler(t, c, Style) : WriteMessageBoxToStderr(t, c);
 }
+
+}  // namespace scrollview

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace scrollview {
+
 // Invariants: the ring holds the entries whose slot lies in [FCursor, FCursor
 // + kSlots), slot s at s % kSlots, each with its deadline within its slot; the
 // far heap holds the rest, all at or past the ring's end. So visiting the ring
@@ -276,3 +278,5 @@ void TDeadlineWheel::FarRaiseToDeadline(size_t Index, int64_t Bound, int64_t& Ma
     FarRaiseToDeadline(2 * Index + 1, Bound, Max);
     FarRaiseToDeadline(2 * Index + 2, Bound, Max);
 }
+
+}  // namespace scrollview

@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+namespace scrollview {
+
 int64_t TMonotonicDevice::ClockNs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -35,3 +37,5 @@ void TMonotonicDevice::Wake() {
     FWakes.fetch_add(1, std::memory_order_release);
     syscall(SYS_futex, &FWakes, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
+
+}  // namespace scrollview

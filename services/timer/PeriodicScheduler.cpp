@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace scrollview {
+
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
@@ -39,6 +41,8 @@ void FutexWakeAll(std::atomic<uint32_t>& Word) {
 }
 
 }  // namespace
+
+thread_local const TIMETICKINFO* TPeriodicScheduler::tCurrentTick = nullptr;
 
 TPeriodicScheduler::TPeriodicScheduler(TTimerDevice& Device, TDispatch Dispatch)
     : FDevice(Device), FDispatch(Dispatch), FRange(Device.Range()) {
@@ -212,13 +216,15 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
             FCatchUp.pop_back();
         }
         TEvent& event = Event(entry.Handle);
-        FDue.push_back({&event, event.Sequence, event.Info.Id, event.Info.Proc, event.Info.User});
+        const int64_t tick = event.Tick;
         // Next tick: the next grid point, even if it is already due, so late
         // ticks run one after another in this round; after a long stall (a
         // suspended machine) the first grid point after now instead.
         const bool stalled = NowNs - entry.LatestNs >= kCatchUpLimitNs;
         event.Tick =
             stalled ? std::max(event.Tick + 1, (NowNs - event.StartNs) / event.PeriodNs() + 1) : event.Tick + 1;
+        FDue.push_back({&event, event.Sequence, event.Info.Id, static_cast<uint32_t>(event.Tick - tick),
+                        event.Info.Proc, event.Info.User, entry.DeadlineNs});
         const int64_t deadline = event.StartNs + event.Tick * event.PeriodNs();
         if (deadline <= NowNs) {
             FCatchUp.push_back({deadline, deadline + event.ToleranceNs(), event.Sequence, entry.Handle});
@@ -235,10 +241,19 @@ void TPeriodicScheduler::RunDue() {
         // Seen running before the liveness check, so a killer that marked the
         // event dead either stops this call or waits for it (both seq_cst).
         FRunningSequence.store(due.Sequence);
-        if (due.Event->LiveSequence.load() == due.Sequence) due.Proc(due.Id, 0, due.User, 0, 0);
+        if (due.Event->LiveSequence.load() == due.Sequence) {
+            const TIMETICKINFO tick{due.DueNs, due.Ticks, 0};
+            tCurrentTick = &tick;
+            due.Proc(due.Id, 0, due.User, 0, 0);
+            tCurrentTick = nullptr;
+        }
         FRunningSequence.store(0);
         if (FKillWaiters.load() != 0) WakeKillers();
     }
+}
+
+const TIMETICKINFO* TPeriodicScheduler::CurrentTick() {
+    return tCurrentTick;
 }
 
 void TPeriodicScheduler::DispatchRound(std::unique_lock<std::mutex>& Lock) {
@@ -343,3 +358,5 @@ void TPeriodicScheduler::Stop() {
     lock.unlock();
     pthread_join(FThread, nullptr);
 }
+
+}  // namespace scrollview

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The five C-style functions forward to the current provider.
+// The C functions forward to the current provider.
 //
 // The real scheduler is created on first use and never destroyed, so a call
 // made while static objects are being destroyed at exit still finds it. Its
@@ -14,6 +14,7 @@
 #include <scrollview/PeriodicScheduler.h>
 #include <scrollview/TimeProvider.h>
 
+namespace scrollview {
 namespace {
 
 std::atomic<TTimeProvider*> gInstalled{nullptr};
@@ -38,6 +39,10 @@ TTimeProvider* InstallTimeProvider(TTimeProvider* Provider) {
     return gInstalled.exchange(Provider, std::memory_order_acq_rel);
 }
 
+}  // namespace scrollview
+
+using scrollview::CurrentTimeProvider;
+
 MMRESULT timeGetDevCaps(TIMECAPS* Caps, uint32_t Size) {
     return CurrentTimeProvider().GetDevCaps(Caps, Size);
 }
@@ -51,6 +56,7 @@ MMRESULT timeEndPeriod(uint32_t Ms) {
 }
 
 uint32_t timeSetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User, uint32_t Kind) {
+    using namespace scrollview;
     if (TTimeProvider* installed = gInstalled.load(std::memory_order_acquire))
         return installed->SetEvent(DelayMs, ResolutionMs, Proc, User, Kind);
     // The event's grid starts now, before the first call builds the service.
@@ -60,4 +66,12 @@ uint32_t timeSetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Pr
 
 MMRESULT timeKillEvent(uint32_t Id) {
     return CurrentTimeProvider().KillEvent(Id);
+}
+
+MMRESULT timeGetTickInfo(TIMETICKINFO* Info, uint32_t Size) {
+    if (!Info || Size != sizeof(TIMETICKINFO)) return MMSYSERR_INVALPARAM;
+    const TIMETICKINFO* current = scrollview::TPeriodicScheduler::CurrentTick();
+    if (!current) return TIMERR_NOCANDO;
+    *Info = *current;
+    return TIMERR_NOERROR;
 }

@@ -17,6 +17,8 @@
 #include "ScopedCurrentDir.h"
 #include "Unit1.h"
 
+using namespace scrollview;
+
 // Every pixel of a test picture tells its column and row apart.
 inline uint32_t PictureColour(int X, int Y) {
     return (static_cast<uint32_t>(X) << 12 | static_cast<uint32_t>(Y)) & 0xFFFFFF;

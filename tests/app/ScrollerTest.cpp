@@ -2,6 +2,8 @@
 #include <scrollview/Canvas.h>
 #include "Form1Fixture.h"
 
+using namespace scrollview;
+
 namespace {
 
 // The view shows picture columns left..left+n-1 of rows 0..355.

@@ -15,6 +15,8 @@
 #include "Form1Fixture.h"
 #include "ScopedCurrentDir.h"
 
+using namespace scrollview;
+
 namespace {
 
 // Sits between a timer and the window's tick handler and counts the ticks

@@ -6,6 +6,8 @@
 #include <scrollview/Component.h>
 #include <scrollview/TMMTimerUnit.h>
 
+using namespace scrollview;
+
 // A root for the component tests: it owns a TMMTimer under the published
 // field MMTimer1 and publishes TimerTick, which records each Sender it gets.
 // Ticks reach it on the test thread only (the fake service dispatches there).

@@ -15,6 +15,8 @@
 #include <scrollview/TMMTimerUnit.h>
 #include <scrollview/Timer.h>
 
+using namespace scrollview;
+
 namespace {
 
 // The form's handler component: a fast tick for the multimedia timer and a

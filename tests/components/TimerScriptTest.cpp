@@ -14,6 +14,8 @@
 #include "RecordingMessageBox.h"
 #include "TimerHost.h"
 
+using namespace scrollview;
+
 // Readable failure output for the recorded boxes.
 void PrintTo(const TRecordingMessageBox::TEntry& Box, std::ostream* Out) {
     *Out << '"' << Box.Caption << ": " << Box.Text << "\" style " << Box.Style;

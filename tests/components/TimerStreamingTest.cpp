@@ -12,6 +12,8 @@
 #include "RecordingMessageBox.h"
 #include "TimerHost.h"
 
+using namespace scrollview;
+
 namespace {
 
 struct THostDeleter {

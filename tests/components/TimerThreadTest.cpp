@@ -14,6 +14,8 @@
 #include "RecordingMessageBox.h"
 #include "Watchdog.h"
 
+using namespace scrollview;
+
 using namespace std::chrono_literals;
 
 namespace {

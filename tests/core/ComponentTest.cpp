@@ -7,6 +7,8 @@
 
 #include <scrollview/Component.h>
 
+using namespace scrollview;
+
 namespace {
 using TLog = std::vector<std::string>;
 

@@ -7,6 +7,8 @@
 #include <scrollview/FormReader.h>
 #include "TestClasses.h"
 
+using namespace scrollview;
+
 namespace {
 class FormReaderTest : public ::testing::Test {
 protected:

@@ -8,6 +8,8 @@
 #include <scrollview/FormWriter.h>
 #include "TestClasses.h"
 
+using namespace scrollview;
+
 namespace {
 class FormWriterTest : public ::testing::Test {
 protected:

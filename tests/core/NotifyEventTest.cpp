@@ -7,6 +7,8 @@
 #include <scrollview/NotifyEvent.h>
 #include "TestClasses.h"
 
+using namespace scrollview;
+
 namespace {
 // Handler target that records the sender and whether its form's sync lock
 // was free while it ran.

@@ -21,6 +21,8 @@
 #include "BmpWriter.h"
 #include "ScopedCurrentDir.h"
 
+using namespace scrollview;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 #include <scrollview/BmpError.h>
 #include "BmpWriter.h"
 
+using namespace scrollview;
+
 namespace {
 
 TBmpImage Decode(const std::vector<uint8_t>& File) {

@@ -14,6 +14,8 @@
 #include <scrollview/BmpFile.h>
 #include <scrollview/Exception.h>
 
+using namespace scrollview;
+
 namespace {
 
 namespace fs = std::filesystem;

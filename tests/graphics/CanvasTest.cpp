@@ -7,6 +7,8 @@
 
 #include <scrollview/Canvas.h>
 
+using namespace scrollview;
+
 namespace {
 
 // A canvas over its own pixels that records what it was told had changed.

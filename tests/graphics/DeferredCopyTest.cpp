@@ -10,6 +10,8 @@
 
 #include <scrollview/Canvas.h>
 
+using namespace scrollview;
+
 namespace {
 
 class TOwnCanvas : public TCanvas {

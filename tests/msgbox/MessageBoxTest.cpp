@@ -6,6 +6,8 @@
 #include <scrollview/MessageBox.h>
 #include "RecordingMessageBox.h"
 
+using namespace scrollview;
+
 namespace {
 
 TEST(MessageBoxTest, WithNoUiWritesCaptionAndTextAsOneLineToStderr) {

@@ -9,6 +9,8 @@
 #include <scrollview/Application.h>
 #include "Watchdog.h"
 
+using namespace scrollview;
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);

@@ -10,6 +10,8 @@
 
 #include <scrollview/DeadlineWheel.h>
 
+using namespace scrollview;
+
 namespace {
 
 constexpr int64_t kMs = 1000000;

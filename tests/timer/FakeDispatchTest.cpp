@@ -9,6 +9,8 @@
 #include "FakeTimeService.h"
 #include "FakeTimerDevice.h"
 
+using namespace scrollview;
+
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;

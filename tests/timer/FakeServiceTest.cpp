@@ -9,6 +9,8 @@
 #include <scrollview/TimeService.h>
 #include "FakeTimeService.h"
 
+using namespace scrollview;
+
 namespace {
 
 void Ignore(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {}

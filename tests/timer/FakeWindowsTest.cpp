@@ -13,6 +13,8 @@
 #include <scrollview/TimeService.h>
 #include "FakeTimeService.h"
 
+using namespace scrollview;
+
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;

@@ -10,6 +10,8 @@
 #include <scrollview/PeriodicScheduler.h>
 #include "Watchdog.h"
 
+using namespace scrollview;
+
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;

@@ -7,6 +7,8 @@
 #include "RecordingMessageBox.h"
 #include "UiFixture.h"
 
+using namespace scrollview;
+
 namespace {
 
 // A form whose creation handler fails, as a form does when a picture it

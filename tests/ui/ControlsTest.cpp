@@ -11,6 +11,8 @@
 #include <scrollview/RadioButton.h>
 #include "UiFixture.h"
 
+using namespace scrollview;
+
 namespace {
 
 using ControlsTest = UiTest;

@@ -14,6 +14,8 @@
 #include "UiFixture.h"
 #include "internal/UiThread.h"
 
+using namespace scrollview;
+
 namespace {
 
 // Counts the hand-over events the UI thread delivers, to any object.

@@ -10,6 +10,8 @@
 #include <scrollview/PaintBox.h>
 #include "UiFixture.h"
 
+using namespace scrollview;
+
 namespace {
 
 constexpr uint32_t kWindowColour = 0xFFF0F0F0;  // the form's clBtnFace

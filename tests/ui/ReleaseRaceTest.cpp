@@ -11,6 +11,8 @@
 #include <scrollview/PaintBox.h>
 #include "UiFixture.h"
 
+using namespace scrollview;
+
 namespace {
 
 // A component on the form whose handler, raised off the UI thread, draws many

@@ -16,6 +16,8 @@
 #include <scrollview/Application.h>
 #include <scrollview/MessageBox.h>
 
+using namespace scrollview;
+
 namespace {
 
 TEST(SystemMessageBox, CalledOffTheUiThreadTheBoxRunsOnTheUiThreadAndTheCallerWaits) {

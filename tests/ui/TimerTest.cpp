@@ -5,6 +5,8 @@
 #include <scrollview/Timer.h>
 #include "UiFixture.h"
 
+using namespace scrollview;
+
 namespace {
 
 struct TTickCounter : TComponent {

@@ -10,6 +10,8 @@
 #include <scrollview/Application.h>
 #include <scrollview/Form.h>
 
+using namespace scrollview;
+
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {

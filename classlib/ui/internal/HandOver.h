@@ -8,6 +8,8 @@
 #include <scrollview/SyncLock.h>
 #include "UiThread.h"
 
+namespace scrollview {
+
 class TControl;
 
 // A form owns one; its controls reach it through their owner
@@ -48,3 +50,5 @@ private:
     std::vector<TControl*> FQueued;  // guarded by FLock
     TCoalescedPost FPost;            // lock-free: posts from any thread, taken on the UI thread
 };
+
+}  // namespace scrollview

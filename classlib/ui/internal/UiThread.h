@@ -7,6 +7,8 @@
 #include <QObject>
 #include <atomic>
 
+namespace scrollview {
+
 // The class library's own event types, all chosen here.
 // A form's hand-over (HandOver.h) posts this to itself to apply its controls'
 // changes.
@@ -35,3 +37,5 @@ private:
     std::atomic<bool> FPending{false};
     std::atomic<unsigned> FHandedOver{0};
 };
+
+}  // namespace scrollview

@@ -6,7 +6,11 @@
 // that the program goes on as if the user had closed it.
 #include <QAbstractNativeEventFilter>
 
+namespace scrollview {
+
 class TWindowDestroyFilter : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr* Result) override;
 };
+
+}  // namespace scrollview

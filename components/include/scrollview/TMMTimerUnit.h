@@ -8,6 +8,8 @@
 #include <scrollview/NotifyEvent.h>
 #include <scrollview/TimeService.h>
 
+namespace scrollview {
+
 // A non-visual component that raises OnTimer periodically from the timer
 // service. For as long as it exists it holds a requested timer resolution;
 // while enabled it owns one periodic timer event. Every failure of the service
@@ -60,3 +62,5 @@ extern std::string SDeviceRangeError;
 extern std::string SResolutionError;
 extern std::string STimerEventError;
 extern const char* const kMMTimerErrorCaption;
+
+}  // namespace scrollview

@@ -8,6 +8,8 @@
 
 #include <scrollview/MessageBox.h>
 
+namespace scrollview {
+
 class TRecordingMessageBox {
 public:
     struct TEntry {
@@ -42,3 +44,5 @@ private:
     std::vector<TEntry> FEntries;
     TMessageBoxHandler FPrevious;
 };
+
+}  // namespace scrollview

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace scrollview {
+
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
@@ -131,3 +133,5 @@ bool TFakeTimeService::Tick(uint32_t Id) {
     event->Proc(Id, 0, event->User, 0, 0);
     return true;
 }
+
+}  // namespace scrollview

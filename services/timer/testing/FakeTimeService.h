@@ -25,6 +25,8 @@
 #include "FakeTimerDevice.h"
 #include "TimeCall.h"
 
+namespace scrollview {
+
 class TFakeTimeService final : public TTimeProvider {
 public:
     explicit TFakeTimeService(TIMECAPS Range = {1, 100});
@@ -89,3 +91,5 @@ private:
     std::vector<TTimeCall> FCalls;
     std::map<std::string, TFailure, std::less<>> FFailures;
 };
+
+}  // namespace scrollview

@@ -6,6 +6,8 @@
 
 #include <scrollview/TimerDevice.h>
 
+namespace scrollview {
+
 class TFakeTimerDevice final : public TTimerDevice {
 public:
     explicit TFakeTimerDevice(TIMECAPS ARange = {1, 100}) : FRange(ARange) {}
@@ -24,3 +26,5 @@ private:
     std::atomic<int64_t> FNowNs{1000000000};
     std::atomic<int> FWakes{0};
 };
+
+}  // namespace scrollview

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace scrollview {
+
 struct TTimeCall {
     std::string Op;
     std::vector<uint64_t> Values;  // arguments, then the result last
@@ -25,3 +27,5 @@ struct TTimeCall {
 };
 
 std::ostream& operator<<(std::ostream& Out, const TTimeCall& Call);
+
+}  // namespace scrollview

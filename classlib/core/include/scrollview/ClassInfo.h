@@ -11,6 +11,8 @@
 
 #include <scrollview/NotifyEvent.h>
 
+namespace scrollview {
+
 class TComponent;
 
 // What a published property holds, as the form description spells it:
@@ -144,3 +146,5 @@ public:
 private:
     TClassInfo FInfo;
 };
+
+}  // namespace scrollview

@@ -7,6 +7,8 @@
 #include <scrollview/SyncLock.h>
 #include <scrollview/Types.h>
 
+namespace scrollview {
+
 struct TClassInfo;
 
 // What happened to a component in its owner's list (see TComponent::Notification).
@@ -82,3 +84,5 @@ private:
     std::string FName;
     std::vector<TComponent*> FComponents;
 };
+
+}  // namespace scrollview

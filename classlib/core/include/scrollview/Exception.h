@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace scrollview {
+
 // The class library's exception: carries a message meant for the user.
 class Exception : public std::runtime_error {
 public:
@@ -21,3 +23,5 @@ class EInvalidGraphic : public Exception {
 public:
     using Exception::Exception;
 };
+
+}  // namespace scrollview

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+namespace scrollview {
+
 // printf-style formatting into a string (the text formatting of numbers the
 // program needs; plain decimal for %d).
 template <class... TArgs>
@@ -15,3 +17,5 @@ std::string Format(const char* AFormat, TArgs... Args) {
     std::snprintf(text.data(), text.size() + 1, AFormat, Args...);
     return text;
 }
+
+}  // namespace scrollview

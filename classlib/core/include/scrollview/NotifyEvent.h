@@ -4,6 +4,8 @@
 
 #include <scrollview/Types.h>
 
+namespace scrollview {
+
 // An event binding: a handler and the object it is called on. Raising it passes
 // the object that raised the event (or nullptr) as Sender. Copyable, no allocation.
 struct TNotifyEvent {
@@ -42,3 +44,5 @@ bool RaiseNotifyEventUnless(const TNotifyEvent& Event, TObject* Sender, const st
 // Wakes a RaiseNotifyEventUnless on `Event` that waits for the lock, so that
 // it looks at its flag again. Set the flag first.
 void WakeNotifyEventWaiters(const TNotifyEvent& Event);
+
+}  // namespace scrollview

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace scrollview {
+
 // Rectangle in pixels; Right and Bottom lie one past the last column and row.
 struct TRect {
     int32_t Left = 0;
@@ -20,3 +22,5 @@ struct TRect {
 inline TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
     return TRect{Left, Top, Right, Bottom};
 }
+
+}  // namespace scrollview

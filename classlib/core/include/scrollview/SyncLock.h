@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace scrollview {
+
 // The lock that serialises a form's UI-thread work with the handlers raised on
 // it from other threads. It locks like a mutex; in addition a thread waiting
 // for it can be told to give up. Stopping a timer from UI-thread code that
@@ -30,3 +32,5 @@ private:
     bool FHeld = false;     // guarded by FState
     unsigned FWaiters = 0;  // guarded by FState
 };
+
+}  // namespace scrollview

@@ -8,6 +8,8 @@
 #include <scrollview/Canvas.h>
 #include <scrollview/Types.h>
 
+namespace scrollview {
+
 class TBitmapCanvas;
 
 // A picture held in memory, drawn on through its canvas. Starts empty (0 x 0).
@@ -39,3 +41,5 @@ private:
     int FHeight = 0;
     std::unique_ptr<TBitmapCanvas> FCanvas;
 };
+
+}  // namespace scrollview

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace scrollview {
+
 // One colour channel of a bit-field pixel: where it sits and how to widen it to 8 bits.
 // Widening scales value * 255 / max with rounding (a 5-bit 31 becomes 255), never by shifting.
 class TBmpChannel {
@@ -27,3 +29,5 @@ private:
     int FShift = 0;
     uint64_t FMax = 0;
 };
+
+}  // namespace scrollview

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace scrollview {
+
 // A decoded picture: Width x Height pixels 0xAARRGGBB, top row first.
 struct TBmpImage {
     int Width = 0;
@@ -23,3 +25,5 @@ TBmpImage DecodeBmp(const uint8_t* Data, size_t Size);
 struct TBmpHeader;
 // The picture a header describes, every pixel opaque black, for a decoder to fill in.
 TBmpImage BlankBmpImage(const TBmpHeader& Header);
+
+}  // namespace scrollview

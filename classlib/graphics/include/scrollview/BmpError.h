@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace scrollview {
+
 // Why the decoder refused a picture. The file loader turns it into a message naming the file.
 class EBmpError : public std::runtime_error {
 public:
@@ -18,3 +20,5 @@ public:
 private:
     TKind FKind;
 };
+
+}  // namespace scrollview

@@ -5,6 +5,8 @@
 
 #include <scrollview/BmpDecoder.h>
 
+namespace scrollview {
+
 // Reads and decodes the BMP file at `Path`. The file is opened read-only and held under a shared
 // advisory lock (flock LOCK_SH) while it is read, so a writer holding an exclusive lock makes the
 // load fail and no cooperating writer can take one meanwhile. A zero-length file is an empty
@@ -13,3 +15,5 @@ TBmpImage ReadBmpFile(const std::string& Path);
 // The same, calling `WhileLocked` after the lock is taken and before the file is read (a seam for
 // checking the lock from outside).
 TBmpImage ReadBmpFile(const std::string& Path, const std::function<void()>& WhileLocked);
+
+}  // namespace scrollview

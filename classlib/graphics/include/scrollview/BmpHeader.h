@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace scrollview {
+
 // How the pixel data of a BMP file is laid out.
 enum class TBmpEncoding { kIndexed, kRgb24, kBitfields, kRle4, kRle8, kRle24 };
 
@@ -44,3 +46,5 @@ TBmpHeader ParseBmpHeader(const uint8_t* Data, size_t Size);
 // not hold the whole file: reads only those bytes, and checks offsets against the whole file.
 // Gives the same result as the whole file when Available >= min(FileSize, kMaxBmpHeaderBytes).
 TBmpHeader ParseBmpHeader(const uint8_t* Data, size_t Available, uint64_t FileSize);
+
+}  // namespace scrollview

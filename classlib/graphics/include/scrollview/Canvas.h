@@ -6,6 +6,8 @@
 #include <scrollview/Rect.h>
 #include <scrollview/Types.h>
 
+namespace scrollview {
+
 // A drawing surface over 32-bit pixels 0xAARRGGBB, laid out row by row with a stride in pixels
 // (the same memory layout as a 32-bit RGB or ARGB QImage, so the UI layer can wrap it as is).
 // The canvas does not own its pixels: its owner points it at them with SetSurface.
@@ -77,3 +79,5 @@ private:
     // deferred copy itself: a copy from it makes that one first, and drawing here makes FDeferredBy's.
     mutable TCanvas* FDeferredBy = nullptr;
 };
+
+}  // namespace scrollview

@@ -6,8 +6,11 @@
 #include <scrollview/Component.h>
 #include <scrollview/Exception.h>
 
-class TForm;
 class QApplication;
+
+namespace scrollview {
+
+class TForm;
 class TWindowDestroyFilter;
 
 // The application object: owns the forms, runs the UI thread's message loop.
@@ -61,3 +64,5 @@ private:
 
 // The program's one application object.
 extern TApplication* Application;
+
+}  // namespace scrollview

@@ -3,6 +3,8 @@
 #include <scrollview/Control.h>
 #include <scrollview/NotifyEvent.h>
 
+namespace scrollview {
+
 // A push button; OnClick is raised on the UI thread with the button as Sender.
 class TButton : public TControl {
 public:
@@ -22,3 +24,5 @@ protected:
 private:
     TNotifyEvent FOnClick;
 };
+
+}  // namespace scrollview

@@ -5,6 +5,8 @@
 
 #include <scrollview/ClassInfo.h>
 
+namespace scrollview {
+
 // Colours as the form description writes them: 0x00BBGGRR for plain colours,
 // or a system colour (high byte 0xFF, low byte the system colour index).
 using TColor = int32_t;
@@ -24,3 +26,5 @@ const std::vector<TIdent>& ColorIdents();
 // Font character sets by name; only the default one matters here.
 constexpr int DEFAULT_CHARSET = 1;
 const std::vector<TIdent>& CharsetIdents();
+
+}  // namespace scrollview

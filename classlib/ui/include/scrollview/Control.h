@@ -5,6 +5,9 @@
 #include <scrollview/Component.h>
 
 class QWidget;
+
+namespace scrollview {
+
 class THandOver;
 
 // A visible control: a place in its parent's client area, a caption, a tab
@@ -75,3 +78,5 @@ private:
     TControl* FParent = nullptr;
     QWidget* FWidget = nullptr;
 };
+
+}  // namespace scrollview

@@ -8,6 +8,9 @@
 #include <scrollview/NotifyEvent.h>
 
 class QWidget;
+
+namespace scrollview {
+
 class THandOver;
 
 // A top-level window. Left and Top place it on the screen, Width and Height
@@ -98,3 +101,5 @@ private:
     // Created with the form, on the UI thread; goes after the controls.
     std::unique_ptr<THandOver> FHandOver;
 };
+
+}  // namespace scrollview

@@ -2,6 +2,8 @@
 #pragma once
 #include <scrollview/Control.h>
 
+namespace scrollview {
+
 // A line of text. With AutoSize (the default) it takes the size of its text.
 // Its caption may be written from a handler running off the UI thread (under
 // the form's sync lock); the text then reaches the screen on the UI thread.
@@ -30,3 +32,5 @@ private:
 
     bool FAutoSize = true;
 };
+
+}  // namespace scrollview

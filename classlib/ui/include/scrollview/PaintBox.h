@@ -2,6 +2,8 @@
 #pragma once
 #include <scrollview/Control.h>
 
+namespace scrollview {
+
 class TCanvas;
 
 // A surface to draw on, with no picture of its own: what is drawn on its canvas
@@ -24,3 +26,5 @@ public:
 protected:
     void ApplyHandOver() override;
 };
+
+}  // namespace scrollview

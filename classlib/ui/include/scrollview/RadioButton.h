@@ -2,6 +2,8 @@
 #pragma once
 #include <scrollview/Control.h>
 
+namespace scrollview {
+
 // A radio button. Radio buttons with the same parent exclude each other;
 // a new one is not checked.
 class TRadioButton : public TControl {
@@ -17,3 +19,5 @@ public:
 protected:
     void ApplyCaption() override;
 };
+
+}  // namespace scrollview

@@ -7,6 +7,8 @@
 
 class QTimer;
 
+namespace scrollview {
+
 // The message-driven timer: ticks are events of the UI thread's loop. A tick
 // that falls due while the previous one is still waiting is not queued again,
 // and it never ticks faster than every 10 ms. Off by default. Each tick holds
@@ -41,3 +43,5 @@ private:
     TNotifyEvent FOnTimer;
     std::unique_ptr<QTimer> FTimer;
 };
+
+}  // namespace scrollview

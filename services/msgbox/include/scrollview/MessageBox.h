@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace scrollview {
+
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_ICONERROR = 0x10;
 constexpr int IDOK = 1;
@@ -25,3 +27,5 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler);
 // The stderr line MessageBoxA writes with no handler; a handler that cannot
 // show its box (its UI has gone) falls back to it. Returns IDOK.
 int WriteMessageBoxToStderr(const std::string& Text, const std::string& Caption);
+
+}  // namespace scrollview

@@ -6,6 +6,8 @@
 #include <scrollview/ClassInfo.h>
 #include <scrollview/Component.h>
 
+namespace scrollview {
+
 // A visual component: it keeps the parent its description nests it in.
 class TTestControl : public TComponent {
 public:
@@ -35,3 +37,5 @@ private:
     bool FEnabled = true;
     TNotifyEvent FOnClick;
 };
+
+}  // namespace scrollview

@@ -20,6 +20,8 @@
 #include <limits>
 #include <vector>
 
+namespace scrollview {
+
 class TDeadlineWheel {
 public:
     // NextWakeNs of an empty wheel.
@@ -112,3 +114,5 @@ private:
     size_t FSize = 0;
     size_t FRingCount = 0;
 };
+
+}  // namespace scrollview

@@ -5,6 +5,8 @@
 // use; tests install another one (see testing/FakeTimeService.h).
 #include <scrollview/TimeService.h>
 
+namespace scrollview {
+
 class TTimeProvider {
 public:
     virtual ~TTimeProvider() = default;
@@ -26,3 +28,5 @@ TTimeProvider& CurrentTimeProvider();
 // the real scheduler. The caller keeps ownership; events started on one
 // provider are unknown to the others.
 TTimeProvider* InstallTimeProvider(TTimeProvider* Provider);
+
+}  // namespace scrollview

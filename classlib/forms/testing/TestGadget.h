@@ -5,6 +5,8 @@
 #include <scrollview/ClassInfo.h>
 #include <scrollview/Component.h>
 
+namespace scrollview {
+
 // A non-visual component: it ignores the parent its description nests it in.
 class TTestGadget : public TComponent {
 public:
@@ -21,3 +23,5 @@ private:
     uint32_t FInterval = 1000;
     TNotifyEvent FOnTimer;
 };
+
+}  // namespace scrollview

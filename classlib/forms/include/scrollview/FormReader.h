@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+namespace scrollview {
+
 class TComponent;
 
 // Builds a component tree from a form description:
@@ -21,3 +23,5 @@ class TComponent;
 // Event values name the root's published methods. `Source` names the text in
 // messages. Anything malformed raises EReadError naming the line and the fault.
 void ReadComponent(TComponent& Root, const std::string& Text, const std::string& Source);
+
+}  // namespace scrollview

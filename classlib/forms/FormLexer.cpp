@@ -5,6 +5,8 @@
 
 #include <scrollview/Exception.h>
 
+namespace scrollview {
+
 namespace {
 constexpr size_t kShownLimit = 40;  // keeps messages short for huge tokens
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
@@ -150,3 +152,5 @@ void TFormLexer::ScanCharCode(TFormToken& Token) {
     if (tooBig || (code >= 0xD800 && code <= 0xDFFF)) Fail(FLine, "bad character code '" + spelling + "'");
     AppendUtf8(Token.Value, code);
 }
+
+}  // namespace scrollview

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TestClasses.h"
 
+namespace scrollview {
+
 namespace {
 TPropOptions WithDefault(TPropValue Value) {
     TPropOptions options;
@@ -73,3 +75,5 @@ void RegisterTestClasses() {
     RegisterClass(TTestGadget::StaticClass());
     RegisterClass(kAbstractInfo);
 }
+
+}  // namespace scrollview

@@ -9,6 +9,8 @@
 #include <scrollview/ClassInfo.h>
 #include <scrollview/Component.h>
 
+namespace scrollview {
+
 class TTestControl;
 class TTestGadget;
 
@@ -60,3 +62,5 @@ private:
     TSetValue FFontStyle;
     TNotifyEvent FOnCreate;
 };
+
+}  // namespace scrollview

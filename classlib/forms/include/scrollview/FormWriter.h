@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+namespace scrollview {
+
 class TComponent;
 
 // Streams a component and the components it owns in the format ReadComponent
@@ -9,3 +11,5 @@ class TComponent;
 // differs from its default (properties with no default are always written),
 // events by the root's method names.
 std::string WriteComponent(const TComponent& Root);
+
+}  // namespace scrollview

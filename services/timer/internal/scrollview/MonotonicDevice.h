@@ -9,6 +9,8 @@
 
 #include <scrollview/TimerDevice.h>
 
+namespace scrollview {
+
 class TMonotonicDevice final : public TTimerDevice {
 public:
     TIMECAPS Range() const override { return {1, 1000000}; }
@@ -22,3 +24,5 @@ private:
     std::atomic<uint32_t> FWakes{0};  // the futex word: counts Wake() calls
     uint32_t FSeen = 0;               // waiter only: the count its last wait ended at
 };
+
+}  // namespace scrollview

@@ -33,6 +33,8 @@
 #include <scrollview/TimeProvider.h>
 #include <scrollview/TimerDevice.h>
 
+namespace scrollview {
+
 class TPeriodicScheduler final : public TTimeProvider {
 public:
     // kServiceThread: a thread of its own, started with the first event, waits
@@ -82,6 +84,9 @@ public:
     // Sets the id counter, so a test can make it wrap.
     void PresetLastId(uint32_t Id);
 
+    // The tick whose callback runs on the calling thread, or null.
+    static const TIMETICKINFO* CurrentTick();
+
     // Stops and joins the service thread; afterwards SetEvent returns 0.
     // Called from the service thread itself (exit from a callback) it only
     // detaches. A callback that does not return within a couple of seconds is
@@ -108,9 +113,13 @@ private:
         const TEvent* Event;
         uint64_t Sequence;
         uint32_t Id;
+        uint32_t Ticks;  // grid points the call stands for
         LPTIMECALLBACK Proc;
         uintptr_t User;
+        int64_t DueNs;
     };
+    // The tick the dispatching thread is delivering, null outside a callback.
+    static thread_local const TIMETICKINFO* tCurrentTick;
 
     static void* ThreadMain(void* Self);
     void Run();
@@ -175,3 +184,5 @@ private:
     std::vector<TDeadlineWheel::TEntry> FCatchUp;
     std::vector<TDue> FDue;
 };
+
+}  // namespace scrollview

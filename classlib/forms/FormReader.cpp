@@ -8,6 +8,8 @@
 #include <scrollview/Component.h>
 #include <scrollview/FormLexer.h>
 
+namespace scrollview {
+
 namespace {
 using TKind = TFormToken::TKind;
 
@@ -204,3 +206,5 @@ private:
 void ReadComponent(TComponent& Root, const std::string& Text, const std::string& Source) {
     TFormReader(Root, Text, Source).Read();
 }
+
+}  // namespace scrollview

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace scrollview {
+
 // One token of a form description.
 struct TFormToken {
     enum class TKind { kIdent, kInteger, kString, kSymbol, kEnd };
@@ -48,3 +50,5 @@ private:
     int FLine = 1;
     TFormToken FCurrent;
 };
+
+}  // namespace scrollview

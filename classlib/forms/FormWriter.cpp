@@ -7,6 +7,8 @@
 #include <scrollview/Component.h>
 #include <scrollview/FormWriter.h>
 
+namespace scrollview {
+
 namespace {
 // Printable bytes go between quotes (a quote doubled); control bytes become
 // #nnn codes, so the text stays one line per property. Bytes from 0x80 up are
@@ -118,3 +120,5 @@ private:
 std::string WriteComponent(const TComponent& Root) {
     return TFormWriter(Root).Write();
 }
+
+}  // namespace scrollview

@@ -8,6 +8,8 @@
 
 #include <scrollview/TimeService.h>
 
+namespace scrollview {
+
 class TTimerDevice {
 public:
     // Passed to WaitUntil when nothing is scheduled: wait for a wake only.
@@ -25,3 +27,5 @@ public:
     // Ends the current or the next WaitUntil. Callable from any thread.
     virtual void Wake() = 0;
 };
+
+}  // namespace scrollview

@@ -1,0 +1,12 @@
+/* SPDX-License-Identifier: MIT */
+#ifndef SCROLLVIEW_EXPORT_H
+#define SCROLLVIEW_EXPORT_H
+/* Marks what the libraries export. They are built with hidden visibility, so
+ * a shared library exports only its public API: the names marked with this
+ * (and, for a marked class, its type information and vtable). */
+#if defined(__GNUC__)
+#define SCROLLVIEW_API __attribute__((visibility("default")))
+#else
+#define SCROLLVIEW_API
+#endif
+#endif /* SCROLLVIEW_EXPORT_H */

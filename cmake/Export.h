@@ -6,7 +6,10 @@
  * (and, for a marked class, its type information and vtable). */
 #if defined(__GNUC__)
 #define SCROLLVIEW_API __attribute__((visibility("default")))
+/* A private member of a marked class, kept out of the exports. */
+#define SCROLLVIEW_LOCAL __attribute__((visibility("hidden")))
 #else
 #define SCROLLVIEW_API
+#define SCROLLVIEW_LOCAL
 #endif
 #endif /* SCROLLVIEW_EXPORT_H */

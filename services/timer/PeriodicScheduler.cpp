@@ -235,7 +235,7 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
     }
 }
 
-void TPeriodicScheduler::RunDue() {
+void TPeriodicScheduler::RunDue() noexcept {
     for (const TDue& due : FDue) {
         if (FStopping.load(std::memory_order_relaxed)) break;
         // Seen running before the liveness check, so a killer that marked the

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include <scrollview/NotifyFunction.h>
 #include <scrollview/TMMTimerUnit.h>
 #include "RecordingMessageBox.h"
 #include "Watchdog.h"
@@ -97,6 +98,42 @@ TEST(TimerThread, ReleaseWaitsForTheRunningTickAndStopsTicks) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(probe.Entries.load(), entries) << "a tick ran after release";
     EXPECT_TRUE(boxes.Entries().empty());
+}
+
+// OnTimer may stop its own timer, by disabling it or by releasing it: the
+// kill from inside the tick returns at once and no tick follows. The handler
+// is a capturing lambda, bound through TNotifyFunction.
+TEST(TimerThread, OnTimerMayDisableOrReleaseItsOwnTimer) {
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "released" : "disabled");
+        TWatchdog watchdog;
+        TRecordingMessageBox boxes;
+        std::atomic<int> ticks{0};
+        std::atomic<bool> stopped{false};
+        TMMTimer* timer = new TMMTimer(nullptr);
+        TNotifyFunction onTimer([&](TObject*) {
+            ++ticks;
+            if (release)
+                timer->Free();
+            else
+                timer->SetEnabled(false);
+            stopped = true;
+        });
+        timer->SetResolution(1);
+        timer->SetInterval(5);
+        timer->SetOnTimer(onTimer.Event());
+        timer->SetEnabled(true);
+
+        for (int i = 0; i < 1000 && !stopped; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(stopped);
+        std::this_thread::sleep_for(60ms);
+        EXPECT_EQ(ticks.load(), 1) << "a tick came after the timer stopped itself";
+        if (!release) {
+            EXPECT_FALSE(timer->Enabled());
+            timer->Free();
+        }
+        EXPECT_TRUE(boxes.Entries().empty());
+    }
 }
 
 TEST(TimerThread, IntervalZeroIsRefusedAndReported) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 #include <scrollview/TimeService.h>
@@ -29,6 +31,21 @@ void RunThenExit(LPTIMECALLBACK Proc) {
     for (int i = 0; i < 10; ++i) timeSetEvent(1 + i, 1, Proc, 0, TIME_PERIODIC);
     while (gTicks < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::exit(7);
+}
+
+void ThrowAtFirstTick(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
+    throw std::runtime_error("out of a callback");
+}
+
+void StartThrowingEventAndWait() {
+    timeSetEvent(1, 1, ThrowAtFirstTick, 0, TIME_PERIODIC);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::exit(0);  // not reached: the exception ends the process first
+}
+
+TEST(ServiceExit, AnExceptionOutOfACallbackAbortsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartThrowingEventAndWait(), ::testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST(ServiceExit, ExitsCleanlyWithLiveEvents) {

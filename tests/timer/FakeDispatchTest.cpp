@@ -111,6 +111,58 @@ TEST(FakeDispatchStall, LateTicksAreCaughtUpUnlessAStallReaches100MsPastTheWindo
     }
 }
 
+// What timeGetTickInfo told each call: its grid point (ms from the start)
+// and how many grid points it stands for.
+struct TTickSeen {
+    int64_t DueMs;
+    uint32_t Ticks;
+    bool operator==(const TTickSeen&) const = default;
+};
+
+struct TTickLog {
+    TFakeTimeService* Fake;
+    int64_t StartNs;
+    std::vector<TTickSeen> Seen;
+};
+
+void RecordTickInfo(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    auto* log = reinterpret_cast<TTickLog*>(User);
+    TIMETICKINFO tick{};
+    ASSERT_EQ(timeGetTickInfo(&tick, sizeof tick), TIMERR_NOERROR);
+    log->Seen.push_back({(tick.DueNs - log->StartNs) / kNsPerMs, tick.Ticks});
+}
+
+TEST(FakeDispatchTickInfo, ACallbackSeesItsGridPointAndTheTicksFoldedIntoIt) {
+    struct TCase {
+        const char* Name;
+        uint32_t StallMs;
+        std::vector<TTickSeen> Seen;  // after the stall and 25 ms more
+    } cases[] = {
+        {"45 ms: each caught-up tick is its own", 45, {{10, 1}, {20, 1}, {30, 1}, {40, 1}, {50, 1}, {60, 1}, {70, 1}, {80, 1}}},
+        {"110 ms: one call for the grid points 20 to 120", 110, {{10, 1}, {20, 11}, {130, 1}, {140, 1}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeTimeService fake;
+        TTickLog log{&fake, fake.Device().NowNs(), {}};
+        const uint32_t id = timeSetEvent(10, 0, RecordTickInfo, reinterpret_cast<uintptr_t>(&log), TIME_PERIODIC);
+        fake.AdvanceBy(10);
+        fake.StallFor(c.StallMs);
+        fake.FireDue();
+        fake.AdvanceBy(25);
+        EXPECT_EQ(log.Seen, c.Seen);
+        timeKillEvent(id);
+    }
+}
+
+TEST(FakeDispatchTickInfo, OutsideACallbackThereIsNoTick) {
+    TFakeTimeService fake;
+    TIMETICKINFO tick{};
+    EXPECT_EQ(timeGetTickInfo(&tick, sizeof tick), TIMERR_NOCANDO);
+    EXPECT_EQ(timeGetTickInfo(nullptr, sizeof tick), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(timeGetTickInfo(&tick, sizeof tick - 1), MMSYSERR_INVALPARAM);
+}
+
 TEST_F(FakeDispatchTest, DueEventsRunByDeadlineThenByCreationOrder) {
     TTraced a{&FTrace, 'a'}, b{&FTrace, 'b'}, c{&FTrace, 'c'};
     Start(a, 20);

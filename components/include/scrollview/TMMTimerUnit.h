@@ -7,6 +7,7 @@
 #include <scrollview/Component.h>
 #include <scrollview/NotifyEvent.h>
 #include <scrollview/TimeService.h>
+#include <scrollview/Export.h>
 
 namespace scrollview {
 
@@ -18,7 +19,7 @@ namespace scrollview {
 // Threads: creation, release and property writes happen on the owning thread;
 // OnTimer is raised on the timer service's thread (with Sender nullptr), so it
 // is written only while the timer is off.
-class TMMTimer : public TComponent {
+class SCROLLVIEW_API TMMTimer : public TComponent {
 public:
     explicit TMMTimer(TComponent* AOwner);
     ~TMMTimer() override;
@@ -52,15 +53,15 @@ private:
 
 // Makes TMMTimer creatable by class name, for form descriptions that hold
 // one; call it before reading such a description (idempotent, thread-safe).
-void RegisterMMTimerClass();
+SCROLLVIEW_API void RegisterMMTimerClass();
 
 // The callback handed to the timer service; `User` carries the component.
-void MMTimerProc(uint32_t TimerID, uint32_t Msg, uintptr_t User, uintptr_t Reserved1, uintptr_t Reserved2);
+SCROLLVIEW_API void MMTimerProc(uint32_t TimerID, uint32_t Msg, uintptr_t User, uintptr_t Reserved1, uintptr_t Reserved2);
 
 // The unit's messages and the caption of its reports.
-extern std::string SDeviceRangeError;
-extern std::string SResolutionError;
-extern std::string STimerEventError;
-extern const char* const kMMTimerErrorCaption;
+SCROLLVIEW_API extern std::string SDeviceRangeError;
+SCROLLVIEW_API extern std::string SResolutionError;
+SCROLLVIEW_API extern std::string STimerEventError;
+SCROLLVIEW_API extern const char* const kMMTimerErrorCaption;
 
 }  // namespace scrollview

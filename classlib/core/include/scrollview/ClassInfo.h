@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <scrollview/NotifyEvent.h>
+#include <scrollview/Export.h>
 
 namespace scrollview {
 
@@ -54,7 +55,7 @@ struct TFieldInfo {
     std::function<bool(TComponent& Root, TComponent* Value)> Bind;
 };
 
-struct TClassInfo {
+struct SCROLLVIEW_API TClassInfo {
     std::string Name;
     const TClassInfo* Parent = nullptr;
     std::function<TComponent*(TComponent* Owner)> Create;  // empty: not creatable by name
@@ -70,8 +71,8 @@ struct TClassInfo {
 };
 
 // Classes creatable by name from a form description.
-void RegisterClass(const TClassInfo& Info);
-const TClassInfo* FindClass(const std::string& Name);
+SCROLLVIEW_API void RegisterClass(const TClassInfo& Info);
+SCROLLVIEW_API const TClassInfo* FindClass(const std::string& Name);
 
 // Describes class C once, in the function that returns its TClassInfo.
 template <class C>

@@ -6,6 +6,7 @@
 
 #include <scrollview/SyncLock.h>
 #include <scrollview/Types.h>
+#include <scrollview/Export.h>
 
 namespace scrollview {
 
@@ -22,7 +23,7 @@ inline std::unique_lock<TSyncLock> LockIfAny(TSyncLock* Lock) {
 // A component with an owner. The owner releases the components it still holds,
 // newest first, when it is released; a component released earlier leaves its
 // owner's list first, so nothing is released twice.
-class TComponent : public TObject {
+class SCROLLVIEW_API TComponent : public TObject {
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
@@ -40,7 +41,7 @@ public:
     void SetName(const std::string& AName) { FName = AName; }
 
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
-    TComponent* Components(int Index) const { return FComponents.at(Index); }
+    TComponent* Components(int Index) const { return FComponents.at(static_cast<size_t>(Index)); }
     TComponent* FindComponent(const std::string& AName) const;
 
     static const TClassInfo& StaticClass();
@@ -63,7 +64,7 @@ protected:
     // so that an owner that keeps its own reference to a component can drop
     // it. Only the TComponent part of `AComponent` is sure to exist during
     // either call: compare the pointer, do not use the object.
-    virtual void Notification(TComponent* AComponent, TOperation Operation) {}
+    virtual void Notification(TComponent* /*AComponent*/, TOperation /*Operation*/) {}
 
     // The lock Free holds while the component is deleted: none by default;
     // controls, which handlers off the UI thread draw on, take their owner's.
@@ -78,7 +79,7 @@ protected:
     void AttachToOwner(TComponent* AOwner);
 
 private:
-    void Remove(TComponent* Child);
+    SCROLLVIEW_LOCAL void Remove(TComponent* Child);
 
     TComponent* FOwner = nullptr;
     std::string FName;

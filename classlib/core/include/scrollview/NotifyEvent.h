@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include <scrollview/Types.h>
+#include <scrollview/Export.h>
 
 namespace scrollview {
 
@@ -34,15 +35,15 @@ TNotifyEvent MakeNotifyEvent(C* Object) {
 // Calls the handler if one is bound. When called off the UI thread on an object
 // that has a sync lock (a form), the handler runs holding that lock, so it never
 // overlaps the UI thread's painting or release of that object's controls.
-void RaiseNotifyEvent(const TNotifyEvent& Event, TObject* Sender);
+SCROLLVIEW_API void RaiseNotifyEvent(const TNotifyEvent& Event, TObject* Sender);
 
 // As RaiseNotifyEvent, for a source that may be stopped while its handler
 // waits for the sync lock: off the UI thread the handler is not called once
 // `Abandon` reads true, before or while waiting for the lock. Returns whether
 // the handler ran.
-bool RaiseNotifyEventUnless(const TNotifyEvent& Event, TObject* Sender, const std::atomic<bool>& Abandon);
+SCROLLVIEW_API bool RaiseNotifyEventUnless(const TNotifyEvent& Event, TObject* Sender, const std::atomic<bool>& Abandon);
 // Wakes a RaiseNotifyEventUnless on `Event` that waits for the lock, so that
 // it looks at its flag again. Set the flag first.
-void WakeNotifyEventWaiters(const TNotifyEvent& Event);
+SCROLLVIEW_API void WakeNotifyEventWaiters(const TNotifyEvent& Event);
 
 }  // namespace scrollview

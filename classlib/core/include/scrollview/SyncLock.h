@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <scrollview/Export.h>
+
 namespace scrollview {
 
 // The lock that serialises a form's UI-thread work with the handlers raised on
@@ -12,7 +14,7 @@ namespace scrollview {
 // holds the lock waits for the timer's tick, and the tick may itself be waiting
 // for the lock: the stop sets the tick's flag and wakes it, and the tick leaves
 // without running its handler.
-class TSyncLock {
+class SCROLLVIEW_API TSyncLock {
 public:
     void lock();
     bool try_lock();

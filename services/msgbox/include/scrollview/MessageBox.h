@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <scrollview/Export.h>
+
 namespace scrollview {
 
 constexpr unsigned MB_OK = 0x0;
@@ -17,15 +19,15 @@ constexpr int IDOK = 1;
 // user has dismissed the box. With no handler installed it writes
 // "caption: text" as one line to stderr and returns IDOK. Callable from any
 // thread; the handler decides where the box runs.
-int MessageBoxA(void* Owner, const char* Text, const char* Caption, unsigned Style);
+SCROLLVIEW_API int MessageBoxA(void* Owner, const char* Text, const char* Caption, unsigned Style);
 
 // Installs what MessageBoxA does (a UI's box, a test's recorder); an empty
 // handler restores the stderr line. Returns the handler it replaced.
 using TMessageBoxHandler = std::function<int(const std::string& Text, const std::string& Caption, unsigned Style)>;
-TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler);
+SCROLLVIEW_API TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler);
 
 // The stderr line MessageBoxA writes with no handler; a handler that cannot
 // show its box (its UI has gone) falls back to it. Returns IDOK.
-int WriteMessageBoxToStderr(const std::string& Text, const std::string& Caption);
+SCROLLVIEW_API int WriteMessageBoxToStderr(const std::string& Text, const std::string& Caption);
 
 }  // namespace scrollview

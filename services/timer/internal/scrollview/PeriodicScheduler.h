@@ -128,8 +128,9 @@ private:
     // Under FLock: takes the ticks due at NowNs off the wheel into FDue,
     // caught-up ticks included, and queues each event's next deadline.
     void CollectDue(int64_t NowNs);
-    // Without FLock: runs FDue's callbacks whose events still live.
-    void RunDue();
+    // Without FLock: runs FDue's callbacks whose events still live. An
+    // exception out of a callback ends the process here (std::terminate).
+    void RunDue() noexcept;
     // One round, entered and left holding FLock: collects, then runs the
     // callbacks without it, as the dispatching thread.
     void DispatchRound(std::unique_lock<std::mutex>& Lock);

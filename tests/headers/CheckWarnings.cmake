@@ -1,0 +1,37 @@
+# SPDX-License-Identifier: MIT
+# Run by CTest in script mode. Every header the library installs compiles
+# with no warning under the flags a careful user builds with, as C++17 and
+# C++20, with g++ and clang++; the C header also as C99 with gcc and clang.
+# HEADERS: the headers (file names under scrollview/); C_HEADERS: those that
+# are C too; INCLUDE_DIRS: where they are; WORK_DIR: a scratch folder.
+cmake_minimum_required(VERSION 3.24)
+set(flags -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror -fsyntax-only)
+set(includes)
+foreach(dir IN LISTS INCLUDE_DIRS)
+  list(APPEND includes -I${dir})
+endforeach()
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(failures 0)
+function(check compiler language standard header)
+  string(MAKE_C_IDENTIFIER "${header}_${standard}" tag)
+  set(source ${WORK_DIR}/${tag}.${language})
+  # Included twice: the header must also be guarded.
+  file(WRITE ${source} "#include <scrollview/${header}>\n#include <scrollview/${header}>\nint scrollview_header_check;\n")
+  execute_process(COMMAND ${compiler} -std=${standard} ${flags} ${includes} ${source}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(SEND_ERROR "${compiler} -std=${standard}: scrollview/${header}\n${out}${err}")
+  endif()
+endfunction()
+foreach(pair "${GXX};${GCC}" "${CLANGXX};${CLANG}")
+  list(GET pair 0 cxx)
+  list(GET pair 1 cc)
+  foreach(header IN LISTS HEADERS)
+    foreach(standard c++17 c++20)
+      check(${cxx} cpp ${standard} ${header})
+    endforeach()
+  endforeach()
+  foreach(header IN LISTS C_HEADERS)
+    check(${cc} c c99 ${header})
+  endforeach()
+endforeach()

@@ -82,6 +82,22 @@ public:
     // Sets the id counter, so a test can make it wrap.
     void PresetLastId(uint32_t Id);
 
+    // The three handlers of fork(), in the order pthread_atfork runs them
+    // (TimeService.cpp installs them for the process's scheduler).
+    // PrepareFork takes the lock, so the copy is made with no thread halfway
+    // through a change of the scheduler; AfterForkInParent gives it back.
+    // AfterForkInChild gives it back too and makes the child's copy its own
+    // service: none of the parent's events (their ids are unknown and no
+    // callback of theirs runs in the child), nothing waiting for a callback,
+    // and no service thread until the child's first event starts one, unless
+    // the forking thread was the service thread itself (a fork from a
+    // callback), which then stays the service thread. The id counter and the
+    // resolution requests carry on, so no child event takes an id the
+    // parent's copied objects still hold, and their requests can be ended.
+    void PrepareFork();
+    void AfterForkInParent();
+    void AfterForkInChild();
+
     // Stops and joins the service thread; afterwards SetEvent returns 0.
     // Called from the service thread itself (exit from a callback) it only
     // detaches. A callback that does not return within a couple of seconds is

@@ -65,7 +65,7 @@ void AfterForkInChild() {
 // threads can fork: installing them on first use could race a fork that has
 // already begun. This file holds the five functions, so it is linked into
 // every program that uses the service.
-[[maybe_unused]] const int gForkHandlers = pthread_atfork(&PrepareFork, &AfterForkInParent, &AfterForkInChild);
+[[maybe_unused]] const int kForkHandlers = pthread_atfork(&PrepareFork, &AfterForkInParent, &AfterForkInChild);
 
 }  // namespace
 

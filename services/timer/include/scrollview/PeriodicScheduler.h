@@ -82,8 +82,9 @@ public:
     // Sets the id counter, so a test can make it wrap.
     void PresetLastId(uint32_t Id);
 
-    // The three handlers of fork(), in the order pthread_atfork runs them
-    // (TimeService.cpp installs them for the process's scheduler).
+    // The handlers of fork(): before it, then after it in the parent and in
+    // the child (TimeService.cpp installs them for the process's scheduler
+    // with pthread_atfork).
     // PrepareFork takes the lock, so the copy is made with no thread halfway
     // through a change of the scheduler; AfterForkInParent gives it back.
     // AfterForkInChild gives it back too and makes the child's copy its own

@@ -90,6 +90,10 @@ TChildEnd AwaitChild(const TForkedChild& Child, std::chrono::milliseconds Limit)
     for (;;) {
         const pid_t done = waitpid(Child.Pid, &status, WNOHANG);
         if (done == Child.Pid) break;
+        if (done < 0 && errno != EINTR) {
+            end.Report += "no such child to wait for\n";
+            return end;
+        }
         if (left() == 0) {
             kill(Child.Pid, SIGKILL);
             waitpid(Child.Pid, &status, 0);

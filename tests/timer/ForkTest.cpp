@@ -122,7 +122,7 @@ TEST(ServiceFork, AKillInTheChildDoesNotWaitForTheCallbackTheParentRanAtTheFork)
 
 // Forks from its event's first tick, on the service thread; a sibling event
 // started just after it shares that wake-up and is called after it in the
-// same round.
+// same round. The child's own event gets the same record.
 struct TForkingTick {
     std::atomic<bool> Forked{false};
     TForkedChild Child;  // written before Forked is set
@@ -131,45 +131,47 @@ struct TForkingTick {
     std::atomic<int> SiblingTicksAtFork{0};
     std::atomic<int> ChildTicks{0};
 };
-TForkingTick gForking;
 
 // The child's own event, ticking on the child's service thread: the forking
 // thread once the callback it forked in has returned.
-void ChildTick(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
-    if (++gForking.ChildTicks < 3) return;
-    ChildExpect(gForking.SiblingTicks == gForking.SiblingTicksAtFork, "the parent's sibling event ticked in the child");
+void ChildTick(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    auto* forking = reinterpret_cast<TForkingTick*>(User);
+    if (++forking->ChildTicks < 3) return;
+    ChildExpect(forking->SiblingTicks == forking->SiblingTicksAtFork, "the parent's sibling event ticked in the child");
     _exit(ChildStatus());
 }
 
-void ForkAtFirstTick(uint32_t Id, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
-    if (gForking.Forked) return;
-    const int siblingTicks = gForking.SiblingTicks;
+void ForkAtFirstTick(uint32_t Id, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    auto* forking = reinterpret_cast<TForkingTick*>(User);
+    if (forking->Forked) return;
+    const int siblingTicks = forking->SiblingTicks;
     const TForkedChild child = ForkChild();
     if (child.Pid != 0) {
-        gForking.Child = child;
-        gForking.Forked = true;
+        forking->Child = child;
+        forking->Forked = true;
         return;
     }
-    gForking.SiblingTicksAtFork = siblingTicks;
+    forking->SiblingTicksAtFork = siblingTicks;
     ChildExpect(timeKillEvent(Id) == TIMERR_NOCANDO, "the forking callback's event is known in the child");
-    ChildExpect(timeKillEvent(gForking.Sibling) == TIMERR_NOCANDO, "the sibling event is known in the child");
-    ChildExpect(timeSetEvent(2, 1, ChildTick, 0, TIME_PERIODIC) != 0, "the child's timeSetEvent returned 0");
+    ChildExpect(timeKillEvent(forking->Sibling) == TIMERR_NOCANDO, "the sibling event is known in the child");
+    ChildExpect(timeSetEvent(2, 1, ChildTick, User, TIME_PERIODIC) != 0, "the child's timeSetEvent returned 0");
     // Returning makes this thread the child's service thread again; the
     // third tick of the child's event ends the child.
 }
 
 TEST(ServiceFork, AForkFromACallbackLeavesTheChildTheForkingThreadAsItsServiceThread) {
     TWatchdog watchdog;
-    const uint32_t forker = timeSetEvent(10, 5, ForkAtFirstTick, 0, TIME_PERIODIC);
-    const uint32_t sibling = timeSetEvent(10, 5, Count, Addr(gForking.SiblingTicks), TIME_PERIODIC);
+    TForkingTick forking;
+    const uint32_t forker = timeSetEvent(10, 5, ForkAtFirstTick, reinterpret_cast<uintptr_t>(&forking), TIME_PERIODIC);
+    const uint32_t sibling = timeSetEvent(10, 5, Count, Addr(forking.SiblingTicks), TIME_PERIODIC);
     ASSERT_NE(forker, 0u);
     ASSERT_NE(sibling, 0u);
-    gForking.Sibling = sibling;
-    ASSERT_TRUE(WaitUntil([] { return gForking.Forked.load(); }));
-    EXPECT_TRUE(EndedCleanly(AwaitChild(gForking.Child)));
+    forking.Sibling = sibling;
+    ASSERT_TRUE(WaitUntil([&] { return forking.Forked.load(); }));
+    EXPECT_TRUE(EndedCleanly(AwaitChild(forking.Child)));
 
-    const int afterFork = gForking.SiblingTicks;
-    EXPECT_TRUE(WaitUntil([&] { return gForking.SiblingTicks >= afterFork + 2; })) << "the parent's events stopped";
+    const int afterFork = forking.SiblingTicks;
+    EXPECT_TRUE(WaitUntil([&] { return forking.SiblingTicks >= afterFork + 2; })) << "the parent's events stopped";
     EXPECT_EQ(timeKillEvent(forker), TIMERR_NOERROR);
     EXPECT_EQ(timeKillEvent(sibling), TIMERR_NOERROR);
 }

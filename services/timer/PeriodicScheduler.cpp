@@ -367,16 +367,16 @@ void TPeriodicScheduler::AfterForkInChild() {
     FHandleCount = 0;
     // Whoever waited for a callback to end was another thread.
     FKillWaiters.store(0);
+    // So was whoever waited in Stop for the thread's exit, and may have left
+    // the condition variable in any state: the child's copy starts afresh.
+    new (&FThreadExit) std::condition_variable;
     if (!(FThreadStarted && !FThreadExited && pthread_equal(FThread, pthread_self()))) {
         // The service thread is not in the child: the child's first event
-        // starts one of its own, and exit finds none to wait for. A thread of
-        // the parent waiting in Stop may have left the condition variable in
-        // any state; the child's copy starts afresh.
+        // starts one of its own, and exit finds none to wait for.
         FThreadStarted = false;
         FThreadExited = false;
         FThreadGone.store(false);
         FArmedNs = kAwake;
-        new (&FThreadExit) std::condition_variable;
     }
     // A round goes on only if the forking thread was running it.
     if (!IsDispatchThread()) {

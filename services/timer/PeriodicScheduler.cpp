@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 
 namespace scrollview {
 
@@ -357,6 +358,47 @@ void TPeriodicScheduler::Stop() {
     }
     lock.unlock();
     pthread_join(FThread, nullptr);
+}
+
+void TPeriodicScheduler::PrepareFork() {
+    FLock.lock();
+}
+
+void TPeriodicScheduler::AfterForkInParent() {
+    FLock.unlock();
+}
+
+void TPeriodicScheduler::AfterForkInChild() {
+    // Only the forking thread lives on. The parent's events are dropped: out
+    // of the wheel and the id table, and every slot marked dead, so that a
+    // tick a round on this thread has already collected (a fork from a
+    // callback) finds its event gone. The chunks stay, as such a round still
+    // points into them; the child hands their slots out again from the first.
+    for (const auto& entry : FHandles) FWheel.Remove(entry.second);
+    FHandles.clear();
+    for (auto& chunk : FChunks)
+        for (uint32_t slot = 0; slot < (1u << kChunkBits); ++slot) chunk[slot].LiveSequence.store(0);
+    FFreeHandles.clear();
+    FHandleCount = 0;
+    // Whoever waited for a callback to end was another thread.
+    FKillWaiters.store(0);
+    // So was whoever waited in Stop for the thread's exit, and may have left
+    // the condition variable in any state: the child's copy starts afresh.
+    new (&FThreadExit) std::condition_variable;
+    if (!(FThreadStarted && !FThreadExited && pthread_equal(FThread, pthread_self()))) {
+        // The service thread is not in the child: the child's first event
+        // starts one of its own, and exit finds none to wait for.
+        FThreadStarted = false;
+        FThreadExited = false;
+        FThreadGone.store(false);
+        FArmedNs = kAwake;
+    }
+    // A round goes on only if the forking thread was running it.
+    if (!IsDispatchThread()) {
+        FDispatching = false;
+        FRunningSequence.store(0);
+    }
+    FLock.unlock();
 }
 
 }  // namespace scrollview

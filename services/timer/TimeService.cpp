@@ -7,8 +7,18 @@
 // created: statics built before that point are destroyed only after the
 // thread has stopped (no callback can reach them), statics built later are
 // destroyed before it and kill their own events as usual.
+//
+// fork(): handlers installed as the library loads take the lock that guards
+// the scheduler's construction and then the scheduler's own lock before the
+// process is copied, and give both back after it in parent and child, so the
+// child finds no lock held by a thread it does not have; in the child the
+// scheduler then forgets the parent's events and service thread
+// (TPeriodicScheduler::AfterForkInChild).
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 #include <scrollview/MonotonicDevice.h>
 #include <scrollview/PeriodicScheduler.h>
@@ -19,14 +29,44 @@ namespace {
 
 std::atomic<TTimeProvider*> gInstalled{nullptr};
 
+// The real scheduler once built. Building it holds gBuild, which the fork
+// handlers hold too, so that no child is copied from a half-built one (a
+// function-local static would leave its guard taken in such a child).
+std::atomic<TPeriodicScheduler*> gReal{nullptr};
+std::mutex gBuild;
+
 TPeriodicScheduler& RealScheduler() {
-    static TPeriodicScheduler* real = [] {
-        auto* scheduler = new TPeriodicScheduler(*new TMonotonicDevice, TPeriodicScheduler::TDispatch::kServiceThread);
-        std::atexit([] { RealScheduler().Stop(); });
-        return scheduler;
-    }();
+    if (TPeriodicScheduler* real = gReal.load(std::memory_order_acquire)) return *real;
+    std::lock_guard lock(gBuild);
+    TPeriodicScheduler* real = gReal.load(std::memory_order_relaxed);
+    if (!real) {
+        real = new TPeriodicScheduler(*new TMonotonicDevice, TPeriodicScheduler::TDispatch::kServiceThread);
+        std::atexit([] { gReal.load(std::memory_order_acquire)->Stop(); });
+        gReal.store(real, std::memory_order_release);
+    }
     return *real;
 }
+
+void PrepareFork() {
+    gBuild.lock();
+    if (TPeriodicScheduler* real = gReal.load(std::memory_order_relaxed)) real->PrepareFork();
+}
+
+void AfterForkInParent() {
+    if (TPeriodicScheduler* real = gReal.load(std::memory_order_relaxed)) real->AfterForkInParent();
+    gBuild.unlock();
+}
+
+void AfterForkInChild() {
+    if (TPeriodicScheduler* real = gReal.load(std::memory_order_relaxed)) real->AfterForkInChild();
+    gBuild.unlock();
+}
+
+// Installed while the program (or this library) loads, before any of its
+// threads can fork: installing them on first use could race a fork that has
+// already begun. This file holds the five functions, so it is linked into
+// every program that uses the service.
+[[maybe_unused]] const int kForkHandlers = pthread_atfork(&PrepareFork, &AfterForkInParent, &AfterForkInChild);
 
 }  // namespace
 

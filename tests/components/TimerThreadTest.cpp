@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // TMMTimer on the real timer service: ticks arrive on the service's thread,
-// release waits out a running tick, and a refused event is reported. Counts
-// are loose and waits generous; a watchdog aborts a hung run.
+// release waits out a running tick, a refused event is reported, and a timer
+// copied into a forked child stops quietly there. Counts are loose and waits
+// generous; a watchdog aborts a hung run.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 
 #include <scrollview/NotifyFunction.h>
 #include <scrollview/TMMTimerUnit.h>
+#include "ForkedChild.h"
 #include "RecordingMessageBox.h"
 #include "Watchdog.h"
 
@@ -149,6 +151,68 @@ TEST(TimerThread, IntervalZeroIsRefusedAndReported) {
 
     EXPECT_EQ(boxes.Entries(),
               (std::vector<TRecordingMessageBox::TEntry>{{"fails to create timer event", "TMMTimer Error", MB_OK}}));
+}
+
+// Counts OnTimer calls and nothing else: a forked child uses it without any
+// lock or condition variable copied from the parent.
+class TTickCount : public TObject {
+public:
+    void OnTick(TObject*) { Ticks.fetch_add(1); }
+    std::atomic<int> Ticks{0};
+};
+
+template <class TPredicate>
+bool WaitUntil(TPredicate Done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// The child has none of the parent's events, so the ids its copies of enabled
+// timers hold are unknown there: stopping or releasing such a copy kills
+// nothing, waits for nothing and reports nothing. Enabled again, it starts an
+// event of the child's.
+TEST(TimerThread, AnEnabledTimerCopiedIntoAForkedChildStopsAndIsReleasedQuietlyThere) {
+    TWatchdog watchdog;
+    TRecordingMessageBox boxes;
+    TTickCount count;
+    TMMTimer* timers[2];
+    for (TMMTimer*& timer : timers) {
+        timer = new TMMTimer(nullptr);
+        timer->SetResolution(1);
+        timer->SetInterval(2);
+        timer->SetOnTimer(MakeNotifyEvent<&TTickCount::OnTick>(&count));
+        timer->SetEnabled(true);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return count.Ticks >= 4; }));
+
+    const TForkedChild child = ForkChild();
+    if (child.Pid == 0) {
+        const int atFork = count.Ticks;
+        ChildExpect(timers[0]->Enabled(), "the copy of an enabled timer reads disabled");
+        timers[0]->SetEnabled(false);
+        ChildExpect(!timers[0]->Enabled(), "a stopped timer reads enabled");
+        timers[1]->Free();  // released while enabled
+        std::this_thread::sleep_for(20ms);
+        ChildExpect(count.Ticks == atFork, "the parent's timers ticked in the child");
+        if (kChildMayStartThreads) {
+            timers[0]->SetEnabled(true);
+            ChildExpect(WaitUntil([&] { return count.Ticks >= atFork + 3; }), "the timer enabled again did not tick");
+        }
+        timers[0]->Free();
+        for (const TRecordingMessageBox::TEntry& entry : boxes.Entries())
+            ChildExpect(false, "a message box in the child: " + entry.Text);
+        _exit(ChildStatus());
+    }
+    EXPECT_TRUE(EndedCleanly(AwaitChild(child)));
+
+    const int afterFork = count.Ticks;
+    EXPECT_TRUE(WaitUntil([&] { return count.Ticks >= afterFork + 4; })) << "the parent's timers stopped";
+    for (TMMTimer* timer : timers) timer->Free();
+    EXPECT_TRUE(boxes.Entries().empty());
 }
 
 }  // namespace

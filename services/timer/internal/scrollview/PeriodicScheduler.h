@@ -87,6 +87,23 @@ public:
     // The tick whose callback runs on the calling thread, or null.
     static const TIMETICKINFO* CurrentTick();
 
+    // The handlers of fork(): before it, then after it in the parent and in
+    // the child (TimeService.cpp installs them for the process's scheduler
+    // with pthread_atfork).
+    // PrepareFork takes the lock, so the copy is made with no thread halfway
+    // through a change of the scheduler; AfterForkInParent gives it back.
+    // AfterForkInChild gives it back too and makes the child's copy its own
+    // service: none of the parent's events (their ids are unknown and no
+    // callback of theirs runs in the child), nothing waiting for a callback,
+    // and no service thread until the child's first event starts one, unless
+    // the forking thread was the service thread itself (a fork from a
+    // callback), which then stays the service thread. The id counter and the
+    // resolution requests carry on, so no child event takes an id the
+    // parent's copied objects still hold, and their requests can be ended.
+    void PrepareFork();
+    void AfterForkInParent();
+    void AfterForkInChild();
+
     // Stops and joins the service thread; afterwards SetEvent returns 0.
     // Called from the service thread itself (exit from a callback) it only
     // detaches. A callback that does not return within a couple of seconds is

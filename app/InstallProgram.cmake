@@ -1,12 +1,10 @@
 # SPDX-License-Identifier: MIT
 # The program for a desktop: the executable, its picture in its own data
 # folder, a desktop entry that starts it there (it reads BG.bmp from its
-# current folder) and an icon. All in the install component Program.
+# current folder) and an icon. All in the install component Program. The
+# libraries it links that are not installed with the timer library
+# (graphics, ui, ...) are static, linked into the executable.
 install(TARGETS scrollview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Program)
-if(BUILD_SHARED_LIBS)
-  install(TARGETS classlib_graphics classlib_ui
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Program NAMELINK_SKIP)
-endif()
 install(FILES ${SCROLLVIEW_BG_BMP} DESTINATION ${CMAKE_INSTALL_DATADIR}/scrollview COMPONENT Program)
 install(FILES scrollview.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT Program)
 

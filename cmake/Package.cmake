@@ -79,7 +79,11 @@ set(CPACK_PROJECT_CONFIG_FILE ${SCROLLVIEW_PACKAGING_DIR}/CPackChecks.cmake)
 # like any other program's; this shows it the runtime package being built.
 set(CPACK_PRE_BUILD_SCRIPTS ${SCROLLVIEW_PACKAGING_DIR}/CPackShlibs.cmake)
 # What those two scripts need to know of this build.
-set(CPACK_SCROLLVIEW_SHARED_LIBS "${BUILD_SHARED_LIBS}")
+if(BUILD_SHARED_LIBS)
+  set(CPACK_SCROLLVIEW_SHARED_LIBS ON)
+else()
+  set(CPACK_SCROLLVIEW_SHARED_LIBS OFF)
+endif()
 set(CPACK_SCROLLVIEW_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_SCROLLVIEW_PROGRAM_COMPONENT Program)
 set(CPACK_SCROLLVIEW_RUNTIME_COMPONENT ScrollViewTimer_Runtime)
@@ -108,7 +112,8 @@ the class library core of components and their class registry
 # The loader's cache is brought up to date by libc's ldconfig trigger, not by
 # maintainer scripts. CPack writes a postinst and a postrm that call ldconfig
 # unless the control files name their own; these two names stand for none:
-# CPack adds only the control files that exist.
+# CPack adds only the control files that exist (and notes each missing one
+# as a warning while it packs).
 set(CPACK_DEBIAN_SCROLLVIEWTIMER_RUNTIME_PACKAGE_CONTROL_EXTRA
   ${SCROLLVIEW_PACKAGING_DIR}/triggers
   ${SCROLLVIEW_PACKAGING_DIR}/no-maintainer-scripts/postinst

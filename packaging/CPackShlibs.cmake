@@ -12,6 +12,9 @@
 # and links it from debian/ in the program's. The link, not a copy, is what
 # the program's staging folder holds: CPack takes every file there for the
 # program's own, until it removes debian/ before it packs the program.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
 set(program ${CPACK_TEMPORARY_DIRECTORY}/${CPACK_SCROLLVIEW_PROGRAM_COMPONENT})
 set(runtime ${CPACK_TEMPORARY_DIRECTORY}/${CPACK_SCROLLVIEW_RUNTIME_COMPONENT})
 if(NOT IS_DIRECTORY ${program} OR NOT IS_DIRECTORY ${runtime})

@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Installs the timer service, the message box interface, the class library
-# core and TMMTimer as the package ScrollViewTimer, in the install component
-# ScrollViewTimer:
+# core and TMMTimer as the package ScrollViewTimer, in two install components
+# as Debian splits a library: ScrollViewTimer_Runtime, the shared objects a
+# program needs to run (none in a static build), and
+# ScrollViewTimer_Development, what building against it needs (headers, the
+# .so links or the static archives, the CMake package and pkg-config files):
 #
 #   find_package(ScrollViewTimer 1.1 REQUIRED)
 #   target_link_libraries(app PRIVATE ScrollViewTimer::mmtimer)   # or ::timesvc alone
@@ -12,24 +15,25 @@
 # under /usr).
 include(CMakePackageConfigHelpers)
 
-set(SCROLLVIEW_PACKAGE_TARGETS timesvc msgbox classlib_core mmtimer)
+# SCROLLVIEW_PACKAGE_TARGETS comes from ScrollViewLibrary.cmake.
 set(SCROLLVIEW_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ScrollViewTimer)
 
 install(TARGETS ${SCROLLVIEW_PACKAGE_TARGETS}
   EXPORT ScrollViewTimerTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ScrollViewTimer
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ScrollViewTimer
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ScrollViewTimer)
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ScrollViewTimer_Development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ScrollViewTimer_Runtime
+    NAMELINK_COMPONENT ScrollViewTimer_Development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ScrollViewTimer_Runtime)
 install(DIRECTORY
     ${PROJECT_SOURCE_DIR}/services/timer/include/
     ${PROJECT_SOURCE_DIR}/services/msgbox/include/
     ${PROJECT_SOURCE_DIR}/classlib/core/include/
     ${PROJECT_SOURCE_DIR}/components/include/
     ${PROJECT_BINARY_DIR}/include/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ScrollViewTimer)
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ScrollViewTimer_Development)
 install(EXPORT ScrollViewTimerTargets
   NAMESPACE ScrollViewTimer::
-  DESTINATION ${SCROLLVIEW_PACKAGE_DIR} COMPONENT ScrollViewTimer)
+  DESTINATION ${SCROLLVIEW_PACKAGE_DIR} COMPONENT ScrollViewTimer_Development)
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/ScrollViewTimerConfig.cmake.in
   ${PROJECT_BINARY_DIR}/ScrollViewTimerConfig.cmake
@@ -39,7 +43,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ScrollViewTimerConfigVers
 install(FILES
     ${PROJECT_BINARY_DIR}/ScrollViewTimerConfig.cmake
     ${PROJECT_BINARY_DIR}/ScrollViewTimerConfigVersion.cmake
-  DESTINATION ${SCROLLVIEW_PACKAGE_DIR} COMPONENT ScrollViewTimer)
+  DESTINATION ${SCROLLVIEW_PACKAGE_DIR} COMPONENT ScrollViewTimer_Development)
 
 # pkg-config files. The prefix is found from the file's own folder when the
 # install paths are relative, so they move with the tree too.
@@ -61,5 +65,5 @@ scrollview_pc_path(SCROLLVIEW_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
 scrollview_pc_path(SCROLLVIEW_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
 foreach(pc scrollview-timesvc scrollview-mmtimer)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${SCROLLVIEW_PC_DIR} COMPONENT ScrollViewTimer)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${SCROLLVIEW_PC_DIR} COMPONENT ScrollViewTimer_Development)
 endforeach()

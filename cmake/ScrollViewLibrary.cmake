@@ -1,25 +1,31 @@
 # SPDX-License-Identifier: MIT
-# scrollview_library(<target> OUTPUT <file name> [INTERNAL] SOURCES <source>...)
+# The libraries that are installed, as the package ScrollViewTimer (and the
+# Debian runtime and development packages). Only these are built shared when
+# BUILD_SHARED_LIBS is on; every other library of the tree (forms, graphics,
+# ui, anything only the program uses) stays static and is linked into the
+# program, so no shared object is built that nothing installs.
+set(SCROLLVIEW_PACKAGE_TARGETS timesvc msgbox classlib_core mmtimer)
+
+# scrollview_library(<target> OUTPUT <file name> SOURCES <source>...)
 #
 # A library of this project. Its public headers live in include/scrollview/
 # beside its sources and are included as <scrollview/...>, in the tree and
-# installed alike. Built static or shared as BUILD_SHARED_LIBS says (always
-# static with INTERNAL: the program's own libraries, which are not part of
-# the installed package), always position-independent (a static archive may
-# end up in a consumer's shared library), and known to consumers as
-# ScrollViewTimer::<target> too. The headers need C++17 of their users; the
-# sources are C++20.
+# installed alike. One of SCROLLVIEW_PACKAGE_TARGETS is built static or
+# shared as BUILD_SHARED_LIBS says, any other static; always
+# position-independent (a static archive may end up in a consumer's shared
+# library), and known to consumers as ScrollViewTimer::<target> too. The
+# headers need C++17 of their users; the sources are C++20.
 #
 # Symbols are hidden unless marked SCROLLVIEW_API (<scrollview/Export.h>); a
-# shared library also passes the linker a version script that keeps only
-# names of the project's namespace and the C API, so that template
+# shared library also passes the linker a version script (exports.map) that
+# keeps only names of the project's namespace and the C API, so that template
 # instantiations of the standard library used inside it stay private too.
 function(scrollview_library target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "INTERNAL" "OUTPUT" "SOURCES")
-  if(ARG_INTERNAL)
-    add_library(${target} STATIC ${ARG_SOURCES})
-  else()
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT" "SOURCES")
+  if(target IN_LIST SCROLLVIEW_PACKAGE_TARGETS)
     add_library(${target} ${ARG_SOURCES})
+  else()
+    add_library(${target} STATIC ${ARG_SOURCES})
   endif()
   add_library(ScrollViewTimer::${target} ALIAS ${target})
   target_include_directories(${target} PUBLIC

@@ -24,7 +24,11 @@ PACKAGES=(
   ffmpeg                      # run.sh records the view scrolling (x11grab) and encodes out/scroll.gif
   libx11-6                    # libX11, called through ctypes by tools/xsession: a polite close, screen reads, window-mapped events
   libxcb1-dev                 # the UI checks the display before Qt opens it, and notices a window destroyed from outside
-  dpkg-dev                    # cpack -G DEB (dpkg-shlibdeps) in the package tests
+  dpkg-dev                    # the package test: cpack -G DEB (dpkg-shlibdeps), dpkg-buildflags, dpkg-architecture, dpkg-parsechangelog
+  file                        # cpack -G DEB tells executables and shared objects apart with it
+  lintian                     # the package test checks the three Debian packages with it
+  appstream                   # appstreamcli: the package test validates the program's metainfo
+  desktop-file-utils          # desktop-file-validate: the package test validates the desktop entry
   pkgconf                     # pkg-config: the package tests compile a consumer with its flags
   python3                     # the e2e tests, x_bench.py and run.sh (tools/xsession)
 )

@@ -330,7 +330,8 @@ def case_x_connection_killed(c):
 
 
 def text_height(shot, rect, origin):
-    """Rows of rect (device pixels, client coordinates) holding dark ink."""
+    """How many rows of rect (device pixels, client coordinates) lie from
+    the first to the last that holds dark ink."""
     limit = sum(mw.WINDOW_COLOUR) - 60
     rows = mw.area_rows(shot, rect, origin)
     inked = [y for y, row in enumerate(rows) if any(sum(row[i:i + 3]) < limit for i in range(0, len(row), 3))]

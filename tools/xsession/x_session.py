@@ -299,9 +299,9 @@ class XSession(ProgramUnderTest):
     """Xvfb on a display number of its own, checked to accept connections.
     With dpi, the screen has that density (Xvfb -dpi), as many pixels as a
     1400 x 800 screen at 96 dpi scaled by dpi / 96, and the X resources say
-    Xft.dpi (xft_dpi_line, e.g. "Xft.dpi: 192", gives the line verbatim)."""
+    Xft.dpi as xrdb writes it."""
 
-    def __init__(self, window_manager=None, dpi=None, xft_dpi_line=None):
+    def __init__(self, window_manager=None, dpi=None):
         self.workdir = tempfile.mkdtemp(prefix='scrollview-e2e-')
         self.xvfb, self.display, self.wm = None, None, None
         self.dpi = dpi
@@ -323,7 +323,7 @@ class XSession(ProgramUnderTest):
             self.env.pop(name, None)  # the density comes from the screen alone
         self._reader = None
         if dpi:
-            self.set_resources((xft_dpi_line or f'Xft.dpi:\t{dpi}') + '\n')
+            self.set_resources(f'Xft.dpi:\t{dpi}\n')
         if window_manager:
             self._start_window_manager(window_manager)
 

@@ -32,8 +32,10 @@ std::string Quoted(const std::string& Text) {
 // Why X cannot be used, or nothing when it can.
 std::optional<std::string> XProblem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe) {
     if (!Env.Display) return "DISPLAY is not set";
-    if (Probe.XReachable(*Env.Display)) return std::nullopt;
-    return "cannot connect to the X display " + Quoted(*Env.Display);
+    if (!Probe.XReachable(*Env.Display)) return "cannot connect to the X display " + Quoted(*Env.Display);
+    if (!Probe.PluginInstalled("xcb"))
+        return "the X display " + Quoted(*Env.Display) + " answers, but Qt's X platform plugin is not installed";
+    return std::nullopt;
 }
 
 // Why Wayland cannot be used, or nothing when it can. A client with no
@@ -44,7 +46,7 @@ std::optional<std::string> WaylandProblem(const TWindowSystemEnv& Env, const TWi
     const std::optional<std::string> path = WaylandSocketPath(Env.WaylandDisplay, Env.RuntimeDir);
     if (!path) return "no Wayland display " + Quoted(name) + ": XDG_RUNTIME_DIR is not set";
     if (!Probe.WaylandReachable(*path)) return "cannot connect to the Wayland display " + Quoted(*path) + unset;
-    if (!Probe.WaylandPluginInstalled())
+    if (!Probe.PluginInstalled("wayland"))
         return "the Wayland display " + Quoted(*path) + " is there, but Qt's Wayland platform plugin is not installed";
     return std::nullopt;
 }
@@ -113,12 +115,14 @@ bool CanConnectUnixSocket(const std::string& Path) {
     return connected;
 }
 
-bool HasWaylandPlugin(const std::vector<std::string>& PlatformPluginDirs) {
+bool HasPlatformPlugin(const std::vector<std::string>& PlatformPluginDirs, const std::string& Platform) {
+    const std::string prefix = "libq" + Platform;
     for (const std::string& dir : PlatformPluginDirs) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind("libqwayland", 0) == 0 && name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
+            if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 2 &&
+                name.compare(name.size() - 3, 3, ".so") == 0)
                 return true;
         }
     }
@@ -217,7 +221,7 @@ void UseDesktopDensity(const std::string& Display) {
 void PrepareWindowSystem(const std::string& Program) {
     TWindowSystemEnv env{Env("QT_QPA_PLATFORM"), Env("DISPLAY"), Env("WAYLAND_DISPLAY"), Env("XDG_RUNTIME_DIR")};
     const TWindowSystemProbe probe{XDisplayReachable, CanConnectUnixSocket,
-                                   [] { return HasWaylandPlugin(PlatformPluginDirs()); }};
+                                   [](const std::string& P) { return HasPlatformPlugin(PlatformPluginDirs(), P); }};
     const TWindowSystemChoice choice = ChooseWindowSystem(env, probe);
     if (!choice.Error.empty()) {
         std::fprintf(stderr, "%s: %s\n", Program.c_str(), choice.Error.c_str());

@@ -15,15 +15,17 @@
 
 namespace {
 
-// A machine where the X displays and Wayland sockets in the sets answer.
+// A machine where the X displays and Wayland sockets in the sets answer and
+// Qt has the platform plugins named.
 struct TFakeMachine {
     std::set<std::string> XDisplays;
     std::set<std::string> WaylandSockets;
-    bool Plugin = true;
+    std::set<std::string> Plugins = {"xcb", "wayland"};
 
     TWindowSystemProbe Probe() const {
         return {[this](const std::string& D) { return XDisplays.count(D) > 0; },
-                [this](const std::string& P) { return WaylandSockets.count(P) > 0; }, [this] { return Plugin; }};
+                [this](const std::string& P) { return WaylandSockets.count(P) > 0; },
+                [this](const std::string& P) { return Plugins.count(P) > 0; }};
     }
 };
 
@@ -68,10 +70,20 @@ TEST(WindowSystemTest, ChoosesXFirstThenWaylandAndSaysWhatItTriedWhenNeitherAnsw
           "not set"}},
         {"a compositor but no Qt Wayland plugin",
          {{}, {}, "wayland-0", "/run/user/1"},
-         {{}, {"/run/user/1/wayland-0"}, false},
+         {{}, {"/run/user/1/wayland-0"}, {"xcb"}},
          {kNone,
           "no display to open the window on: DISPLAY is not set; the Wayland display \"/run/user/1/wayland-0\" is "
           "there, but Qt's Wayland platform plugin is not installed"}},
+        {"an X display but no Qt X plugin: Wayland",
+         {{}, ":0", "wayland-0", "/r"},
+         {{":0"}, {"/r/wayland-0"}, {"wayland"}},
+         {"wayland", kNone}},
+        {"an X display but no Qt X plugin, no Wayland",
+         {{}, ":0", {}, {}},
+         {{":0"}, {}, {"wayland"}},
+         {kNone,
+          "no display to open the window on: the X display \":0\" answers, but Qt's X platform plugin is not "
+          "installed; WAYLAND_DISPLAY is not set"}},
         {"Wayland chosen by the user over a live X display, no compositor",
          {"wayland", ":0", {}, "/run/user/1"},
          {{":0"}, {}},
@@ -169,13 +181,16 @@ TEST(WindowSystemTest, AUnixSocketCountsOnlyWhileSomeoneListensOnIt) {
     ::close(live);
 }
 
-TEST(WindowSystemTest, TheWaylandPluginIsFoundByItsFileName) {
+TEST(WindowSystemTest, APlatformPluginIsFoundByItsFileNameInAnyOfTheFolders) {
     TTempDir xcbOnly, wayland;
     std::ofstream(xcbOnly.Path("libqxcb.so")).put('\0');
     std::ofstream(wayland.Path("libqwayland-generic.so")).put('\0');
-    EXPECT_FALSE(HasWaylandPlugin({xcbOnly.Path()}));
-    EXPECT_FALSE(HasWaylandPlugin({"/nonexistent/platforms"}));
-    EXPECT_TRUE(HasWaylandPlugin({"/nonexistent/platforms", xcbOnly.Path(), wayland.Path()}));
+    std::ofstream(wayland.Path("libqxcb.so.debug")).put('\0');
+    EXPECT_FALSE(HasPlatformPlugin({xcbOnly.Path()}, "wayland"));
+    EXPECT_FALSE(HasPlatformPlugin({"/nonexistent/platforms"}, "wayland"));
+    EXPECT_TRUE(HasPlatformPlugin({"/nonexistent/platforms", xcbOnly.Path(), wayland.Path()}, "wayland"));
+    EXPECT_TRUE(HasPlatformPlugin({xcbOnly.Path()}, "xcb"));
+    EXPECT_FALSE(HasPlatformPlugin({wayland.Path()}, "xcb"));
 }
 
 }  // namespace

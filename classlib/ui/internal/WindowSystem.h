@@ -24,7 +24,7 @@ struct TWindowSystemEnv {
 struct TWindowSystemProbe {
     std::function<bool(const std::string& Display)> XReachable;
     std::function<bool(const std::string& SocketPath)> WaylandReachable;
-    std::function<bool()> WaylandPluginInstalled;
+    std::function<bool(const std::string& Platform)> PluginInstalled;  // "xcb", "wayland"
 };
 
 // The outcome: Error (one line, without the program's name) when no window
@@ -50,8 +50,9 @@ std::optional<std::string> WaylandSocketPath(const std::optional<std::string>& W
 // True when a plain AF_UNIX stream connect to the path succeeds.
 bool CanConnectUnixSocket(const std::string& Path);
 
-// True when one of the folders holds one of Qt's Wayland platform plugins.
-bool HasWaylandPlugin(const std::vector<std::string>& PlatformPluginDirs);
+// True when one of the folders holds one of Qt's platform plugins for the
+// window system (libqxcb.so; libqwayland-generic.so, libqwayland-egl.so).
+bool HasPlatformPlugin(const std::vector<std::string>& PlatformPluginDirs, const std::string& Platform);
 
 // The density the desktop asks for in the X resources (RESOURCE_MANAGER):
 // Xft.dpi as Xlib's resource lookup finds it (Xft.dpi before Xft*dpi before

@@ -31,6 +31,10 @@ PACKAGES=(
   desktop-file-utils          # desktop-file-validate: the package test validates the desktop entry
   pkgconf                     # pkg-config: the package tests compile a consumer with its flags
   python3                     # the e2e tests, x_bench.py and run.sh (tools/xsession)
+  weston                      # the Wayland e2e cases: the compositor (headless back-end), weston-screenshooter
+  libweston-10-dev            # the weston module those cases read the compositor's windows through (weston_probe)
+  xwayland                    # weston's X server in the XWayland case (weston --xwayland)
+  qt6-wayland                 # Qt's Wayland platform plugin: the program natively on Wayland
 )
 # The timers peer_bench measures ours against; only the benchmarks need them,
 # and bench/CMakeLists.txt leaves peer_bench out when one is missing.

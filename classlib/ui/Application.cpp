@@ -1,22 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/Application.h>
 
-#include <xcb/xcb.h>
-
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
 #include <QWidget>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 #include <scrollview/Form.h>
 #include <scrollview/MessageBox.h>
 #include "internal/SystemMessageBox.h"
 #include "internal/WindowDestroyFilter.h"
+#include "internal/WindowSystem.h"
 
 namespace scrollview {
 
@@ -32,26 +28,6 @@ std::string ExecutableName() {
     std::string name;
     std::getline(comm, name);
     return name.empty() ? std::string(gProgramName) : name;
-}
-
-// Qt aborts the process when it cannot reach the X display it would use.
-// Says which display in one line instead, and ends the program with status 1.
-void RequireReachableDisplay(const std::string& Program) {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const bool chosen = platform && *platform;
-    if (chosen && std::strncmp(platform, "xcb", 3) != 0) return;  // offscreen, wayland, ...
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!chosen && wayland && *wayland) return;  // Qt may take Wayland
-    const char* display = std::getenv("DISPLAY");
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (reachable) return;
-    if (display && *display)
-        std::fprintf(stderr, "%s: cannot connect to the X display \"%s\"\n", Program.c_str(), display);
-    else
-        std::fprintf(stderr, "%s: no display to open the window on: DISPLAY is not set\n", Program.c_str());
-    std::exit(1);
 }
 
 // Ends the message loop when the main form's window is closed (by the user,
@@ -78,6 +54,7 @@ TApplication::TApplication() : TComponent(nullptr), FTitle(ExecutableName()) {}
 
 TApplication::~TApplication() {
     DestroyComponents();
+    StopWatchingXConnection();
     FApp.reset();
     FDestroyFilter.reset();
 }
@@ -85,8 +62,9 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
     InstallSystemMessageBox();
     if (FApp || QCoreApplication::instance()) return;
-    RequireReachableDisplay(FTitle);
+    PrepareWindowSystem(FTitle);
     FApp = std::make_unique<QApplication>(gArgc, gArgv);
+    WatchXConnection(FTitle);
     FApp->setQuitOnLastWindowClosed(false);
     FDestroyFilter = std::make_unique<TWindowDestroyFilter>();
     FApp->installNativeEventFilter(FDestroyFilter.get());
@@ -115,6 +93,7 @@ void TApplication::Run() {
         QApplication::exec();
     }
     DestroyComponents();
+    StopWatchingXConnection();
     FApp.reset();
     FDestroyFilter.reset();
 }

@@ -5,9 +5,12 @@
 Usage: run_e2e.py --app PATH --bg PATH [--artifacts DIR] CASE
 Exit status: 0 pass, 1 fail, 77 skip (X tools missing)."""
 import argparse
+import glob
 import os
+import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 # The X session, the window's named rectangles and the BMP reader are shared
@@ -15,6 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'xsession'))
 import main_window as mw  # noqa: E402
 from bmp_reader import read_bmp  # noqa: E402
+import weston_session  # noqa: E402
 from x_session import SKIP, XSession, missing_tools  # noqa: E402
 
 
@@ -24,14 +28,21 @@ def indicator(rect):
 
 
 class Check:
-    """One running case: the session, the picture, and the failure record."""
+    """One running case: the session, the picture, and the failure record.
+    Rects are the form's, designed at 96 pixels per inch; on the screen they
+    cover `scale` times as many pixels."""
 
-    def __init__(self, session, args):
+    def __init__(self, session, args, scale=1):
         self.s = session
         self.args = args
         self.index = mw.ColumnIndex(read_bmp(args.bg))
         self.window = None
         self.origin = None
+        self.scale = scale
+
+    def px(self, rect):
+        """The rect in device pixels."""
+        return mw.scale_rect(rect, self.scale)
 
     def open_main_window(self, with_bg=True):
         self.s.start_app(self.args.app, self.args.bg if with_bg else None)
@@ -51,7 +62,7 @@ class Check:
         previous = None
         while time.monotonic() < deadline:
             shot = self.s.screenshot()
-            rows = mw.area_rows(shot, (0, 0, mw.WINDOW_RECT[2], mw.WINDOW_RECT[3]), self.origin)
+            rows = mw.area_rows(shot, self.px((0, 0, mw.WINDOW_RECT[2], mw.WINDOW_RECT[3])), self.origin)
             if shot.pixel(self.origin[0] + 4, self.origin[1] + 4) != (0, 0, 0) and rows == previous:
                 return shot
             previous = rows
@@ -65,25 +76,25 @@ class Check:
         """Left edge of the view, from a screenshot whose whole view matches the picture."""
         reason = None
         for _ in range(tries):
-            left, reason = mw.view_left(self.shot(), self.index, self.origin)
+            left, reason = mw.view_left(self.shot(), self.index, self.origin, self.scale)
             if reason is None:
                 return left
             time.sleep(0.05)
         fail(f'the view does not show the picture: {reason}')
 
     def click(self, rect):
-        self.s.click(self.window, *mw.centre(rect))
+        self.s.click(self.window, *mw.centre(self.px(rect)))
 
     def choose(self, radio):
         """Clicks a radio button's indicator and checks that it became the checked one."""
         other = mw.RADIO_MMTIMER if radio == mw.RADIO_TIMER else mw.RADIO_TIMER
-        self.s.click(self.window, *mw.centre(indicator(radio)))
+        self.s.click(self.window, *mw.centre(self.px(indicator(radio))))
         shot = self.shot()
         expect(self.area(indicator(radio), shot) != self.area(indicator(other), shot),
                f'clicking the radio button at {radio[:2]} did not check it')
 
     def area(self, rect, shot=None):
-        return mw.area_rows(shot or self.shot(), rect, self.origin)
+        return mw.area_rows(shot or self.shot(), self.px(rect), self.origin)
 
 
 def expect(condition, message):
@@ -123,6 +134,27 @@ def assert_still(c):
     expect(fast == left, f'the view\'s code row reads left edge {fast}, the whole view {left}')
 
 
+def assert_first_frame(shot, origin, scale=1):
+    """The window as it opens, its client area at origin: the window's colour,
+    a blank view, the captions of the button and the radio buttons (neither
+    checked), and the label's "SourceRect.Left = 0", all at their places."""
+    def px(rect):
+        return mw.scale_rect(rect, scale)
+    background = shot.pixel(origin[0] + 4, origin[1] + 4)
+    expect(background == mw.WINDOW_COLOUR, f'window colour {background}, expected {mw.WINDOW_COLOUR}')
+    expect(mw.is_blank(shot, px(mw.VIEW), origin), 'the view is not blank before the first tick')
+    for name, rect in (('Button1', mw.BUTTON), ('RadioButton1', mw.RADIO_TIMER), ('RadioButton2', mw.RADIO_MMTIMER)):
+        ink, _, _ = mw.ink_extent(shot, px(rect), origin)
+        expect(ink > 10 * scale * scale, f'{name} shows no text ({ink} dark pixels)')
+    expect(mw.area_rows(shot, px(indicator(mw.RADIO_TIMER)), origin)
+           == mw.area_rows(shot, px(indicator(mw.RADIO_MMTIMER)), origin),
+           'the two radio buttons look different at start: one seems checked')
+    ink, left, right = mw.ink_extent(shot, px(mw.LABEL_AREA), origin)
+    expect(ink > 0, 'the label shows no text')
+    expect(left >= 386 * scale and right - left > 60 * scale,
+           f'the label text spans x {left}..{right}: too narrow for "SourceRect.Left = 0"')
+
+
 def case_startup(c):
     window = c.open_main_window()
     expect(c.s.window_name(window) == mw.WINDOW_TITLE, 'window title')
@@ -135,19 +167,7 @@ def case_startup(c):
     expect(inside, f'client area {client} not inside the frame {frame}')
     expect(client[2] >= mw.VIEW[0] + mw.VIEW[2] and client[3] >= mw.BUTTON[1] + mw.BUTTON[3],
            f'client area {client} too small for the controls')
-    shot = c.wait_painted()
-    background = shot.pixel(c.origin[0] + 4, c.origin[1] + 4)
-    expect(background == mw.WINDOW_COLOUR, f'window colour {background}, expected {mw.WINDOW_COLOUR}')
-    expect(mw.is_blank(shot, mw.VIEW, c.origin), 'the view is not blank before the first tick')
-    for name, rect in (('Button1', mw.BUTTON), ('RadioButton1', mw.RADIO_TIMER), ('RadioButton2', mw.RADIO_MMTIMER)):
-        ink, _, _ = mw.ink_extent(shot, rect, c.origin)
-        expect(ink > 10, f'{name} shows no text ({ink} dark pixels)')
-    expect(c.area(indicator(mw.RADIO_TIMER), shot) == c.area(indicator(mw.RADIO_MMTIMER), shot),
-           'the two radio buttons look different at start: one seems checked')
-    ink, left, right = mw.ink_extent(shot, mw.LABEL_AREA, c.origin)
-    expect(ink > 0, 'the label shows no text')
-    expect(left >= 386 and right - left > 60,
-           f'the label text spans x {left}..{right}: too narrow for "SourceRect.Left = 0"')
+    assert_first_frame(c.wait_painted(), c.origin)
 
 
 def label_width(c):
@@ -259,18 +279,115 @@ def case_destroyed_window(c):
 
 
 def case_no_display(c):
-    """With no reachable X display the program says which in one line and ends with status 1."""
-    for display in (':97', None):
-        env = {k: v for k, v in c.s.env.items() if k not in ('DISPLAY', 'QT_QPA_PLATFORM', 'WAYLAND_DISPLAY')}
-        if display:
-            env['DISPLAY'] = display
-        run = subprocess.run([os.path.abspath(c.args.app)], env=env, capture_output=True, timeout=20,
+    """With no window system it can reach, the program names what it tried in
+    one line on stderr and ends with status 1 (Qt would abort, status 134)."""
+    runtime = tempfile.mkdtemp(prefix='runtime-', dir=c.s.workdir)  # an XDG_RUNTIME_DIR with no compositor
+    stale = os.path.join(runtime, 'wayland-stale')  # the socket of a compositor that is gone
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
+        listener.bind(stale)
+    cases = (
+        # (environment, texts the line must hold)
+        ({'DISPLAY': ':97'}, ('cannot connect to the X display ":97"',)),
+        ({}, ('DISPLAY is not set', 'WAYLAND_DISPLAY is not set')),
+        ({'WAYLAND_DISPLAY': stale}, ('DISPLAY is not set', f'cannot connect to the Wayland display "{stale}"')),
+        ({'WAYLAND_DISPLAY': 'wayland-gone', 'XDG_RUNTIME_DIR': runtime, 'DISPLAY': ':97'},
+         ('":97"', f'"{runtime}/wayland-gone"')),
+        # Chosen by the user, Wayland is all that is tried, a reachable X display notwithstanding.
+        ({'QT_QPA_PLATFORM': 'wayland', 'XDG_RUNTIME_DIR': runtime, 'DISPLAY': c.s.display},
+         ('QT_QPA_PLATFORM=wayland', f'cannot connect to the Wayland display "{runtime}/wayland-0"')),
+        ({'QT_QPA_PLATFORM': 'wayland', 'WAYLAND_DISPLAY': 'wayland-1'}, ('XDG_RUNTIME_DIR is not set',)),
+        ({'QT_QPA_PLATFORM': 'wayland;xcb', 'WAYLAND_DISPLAY': stale, 'DISPLAY': ':97'}, (f'"{stale}"', '":97"')),
+    )
+    base = {k: v for k, v in c.s.env.items()
+            if k not in ('DISPLAY', 'QT_QPA_PLATFORM', 'WAYLAND_DISPLAY', 'XDG_RUNTIME_DIR')}
+    for extra, texts in cases:
+        run = subprocess.run([os.path.abspath(c.args.app)], env=dict(base, **extra), capture_output=True, timeout=20,
                              stdin=subprocess.DEVNULL)
         lines = run.stderr.decode(errors='replace').strip().splitlines()
-        expect(run.returncode == 1, f'DISPLAY={display}: exit status {run.returncode}, expected 1: {lines}')
-        expect(len(lines) == 1, f'DISPLAY={display}: expected one line on stderr, got {lines}')
-        expect((display or 'DISPLAY is not set') in lines[0], f'DISPLAY={display}: the line does not say which: {lines}')
-        print(f'DISPLAY={display}: {lines[0]}')
+        expect(run.returncode == 1, f'{extra}: exit status {run.returncode}, expected 1: {lines}')
+        expect(len(lines) == 1, f'{extra}: expected one line on stderr, got {lines}')
+        expect(lines[0].startswith('scrollview: '), f'{extra}: the line does not name the program: {lines[0]!r}')
+        missing = [t for t in texts if t not in lines[0]]
+        expect(not missing, f'{extra}: the line does not say {missing}: {lines[0]!r}')
+        print(f'{extra}: {lines[0]}')
+
+
+def case_x_connection_killed(c):
+    """The X server closes the program's connection (xdotool windowkill, that
+    is XKillClient) while the multimedia timer ticks: the program says so in
+    one line of its own and ends with status 1."""
+    c.open_main_window()
+    c.choose(mw.RADIO_MMTIMER)
+    c.click(mw.BUTTON)
+    assert_scrolls(c, settle=0.3)
+    c.s.xdotool('windowkill', c.window)
+    status = c.s.wait_app_exit(5)
+    expect(status is not None, 'the program still runs 5 s after its X connection was closed')
+    lines = [line for line in c.s.app_output().splitlines() if line.strip()]
+    expect(status == 1, f'the program ended with status {status}, expected 1: {lines}')
+    want = f'scrollview: the connection to the X display "{c.s.display}" was closed'
+    expect(lines == [want], f'expected the one line {want!r}, got {lines}')
+
+
+def text_height(shot, rect, origin):
+    """How many rows of rect (device pixels, client coordinates) lie from
+    the first to the last that holds dark ink."""
+    limit = sum(mw.WINDOW_COLOUR) - 60
+    rows = mw.area_rows(shot, rect, origin)
+    inked = [y for y, row in enumerate(rows) if any(sum(row[i:i + 3]) < limit for i in range(0, len(row), 3))]
+    return inked[-1] - inked[0] + 1 if inked else 0
+
+
+# Ways the desktop may write its density into the X resources: xrdb's
+# normalised form (which Qt reads by itself), typed by hand with a blank, and
+# a loose binding (Xlib finds both; Qt alone does not).
+XFT_DPI_SPELLINGS = ('Xft.dpi:\t{dpi}', 'Xft.dpi: {dpi}', 'Xft*dpi:\t{dpi}')
+
+
+def case_dpi(c):
+    """On a screen of --dpi (Xvfb -dpi and Xft.dpi in the X resources, as a
+    desktop set to dpi / 96 has) the form is scaled by dpi / 96: the window at
+    its place and size in scaled units whichever way Xft.dpi is written, every
+    control at its scaled place, text scaled with it, the view a copy of the
+    picture's columns scaled up, none skipped, and clicks at the scaled places
+    work the radio buttons and the push button."""
+    scale = c.scale
+    want = tuple(mw.half_up(v * scale) for v in mw.WINDOW_RECT)
+    for spelling in XFT_DPI_SPELLINGS:
+        c.s.set_resources(spelling.format(dpi=c.args.dpi) + '\n')
+        c.s.start_app(c.args.app, c.args.bg)
+        windows = c.s.find_windows(f'^{mw.WINDOW_TITLE}$', 20)
+        expect(len(windows) == 1, f'{spelling!r}: expected one "{mw.WINDOW_TITLE}" window, found {len(windows)}')
+        got = c.s.geometry(windows[0])
+        expect(got == want, f'with the X resource {spelling.format(dpi=c.args.dpi)!r} the window is {got}, '
+                            f'expected {want} (scale {scale})')
+        print(f'{spelling.format(dpi=c.args.dpi)!r}: window {got}')
+        c.s.stop_app()
+        deadline = time.monotonic() + 5
+        while c.s.find_windows('.', timeout=0) and time.monotonic() < deadline:
+            time.sleep(0.1)
+
+    c.open_main_window()
+    shot = c.wait_painted()
+    assert_first_frame(shot, c.origin, scale)
+    height = text_height(shot, c.px(mw.LABEL_AREA), c.origin)
+    expect(7 * scale <= height <= 13 * scale,
+           f'the label\'s 11-pixel text is {height} device pixels tall, expected 7..13 times {scale}')
+    c.choose(mw.RADIO_TIMER)
+    c.choose(mw.RADIO_MMTIMER)
+    caption = c.area(mw.BUTTON)
+    c.click(mw.BUTTON)
+    expect(c.area(mw.BUTTON) != caption, 'clicking the button at its scaled place did not start the timer')
+    first, second = assert_scrolls(c)
+    print(f'label text {height} px tall; view left edge {first}, then {second}')
+    c.click(mw.BUTTON)
+    time.sleep(0.3)
+    stopped = c.view_left()
+    time.sleep(0.3)
+    expect(c.view_left() == stopped, 'the view still moves after the button stopped the timer')
+    c.s.request_close(c.window)
+    status = c.s.wait_app_exit(5)
+    expect(status == 0, f'the program ended with status {status} after its window was closed')
 
 
 def case_cover_uncover(c):
@@ -308,6 +425,89 @@ def case_wm_close(c):
     expect(status == 0, f'the program ended with status {status}')
 
 
+def client_origin(shot, frame):
+    """The top-left of the client area of a window framed by the compositor
+    or by its own decorations (frame: x, y, w, h on the screenshot): the first
+    pixel of the window's colour down the frame's middle column (below the
+    title bar), then along that row from the frame's left edge."""
+    fx, fy, fw, fh = frame
+    middle = fx + fw // 2
+    top = next((y for y in range(fy, fy + fh) if shot.pixel(middle, y) == mw.WINDOW_COLOUR), None)
+    expect(top is not None, f'no pixel of the window\'s colour down the middle of its frame {frame}')
+    left = next(x for x in range(fx, fx + fw) if shot.pixel(x, top) == mw.WINDOW_COLOUR)
+    return left, top
+
+
+def steady_screenshot(w, frame, timeout=10):
+    """A screenshot once two in a row agree on the frame's area."""
+    deadline = time.monotonic() + timeout
+    previous = None
+    while True:
+        shot = w.screenshot()
+        rows = shot.region_rows(*frame)
+        if rows == previous or time.monotonic() > deadline:
+            return shot
+        previous = rows
+        time.sleep(0.2)
+
+
+def assert_closes(w):
+    """Closed by the compositor, as its close button would, the program ends with status 0."""
+    w.close_windows()
+    status = w.wait_app_exit(5)
+    expect(status is not None, 'the program still runs 5 s after the compositor asked its window to close')
+    expect(status == 0, f'the program ended with status {status}:\n{w.app_output()}')
+
+
+def case_wayland_native(w, args):
+    """With a Wayland compositor and no X display the window opens natively
+    on Wayland: one toplevel of the program's own, titled Form1, whose
+    surface, its decorations included, is the form's 894 x 501; its first
+    frame is the window as it opens; closing it ends the program."""
+    w.start_app(args.app, args.bg)
+    top = w.wait_toplevel(mw.WINDOW_TITLE, accept=lambda t: t.pid == w.app.pid)
+    print(top)
+    size = mw.WINDOW_RECT[2:]
+    expect((top.surface_w, top.surface_h) == size, f'the window\'s surface is {top.surface_w}x{top.surface_h}, '
+                                                   f'expected {size[0]}x{size[1]}')
+    expect(top.geometry == (0, 0) + size, f'window geometry {top.geometry}, expected the whole surface')
+    shot = steady_screenshot(w, top.frame())
+    origin = client_origin(shot, top.frame())
+    fx, fy, fw, fh = top.frame()
+    expect(fx <= origin[0] and origin[0] + mw.VIEW[0] + mw.VIEW[2] < fx + fw and
+           origin[1] + mw.BUTTON[1] + mw.BUTTON[3] < fy + fh,
+           f'the client area from {origin} does not hold the controls inside the window {top.frame()}')
+    print(f'client area at {origin}')
+    assert_first_frame(shot, origin)
+    assert_closes(w)
+
+
+def case_wayland_xwayland(w, args):
+    """With both XWayland and Wayland there, the program takes X: its window
+    is an X window (the compositor shows it through Xwayland, no Wayland
+    toplevel of the program's own), standing with its frame at its place
+    (455, 127); its first frame is right, and closing it ends the program."""
+    w.start_app(args.app, args.bg)
+    top = w.wait_toplevel(mw.WINDOW_TITLE)
+    print(top)
+    expect(top.pid != w.app.pid, 'the program opened a Wayland window of its own instead of an X window')
+    found = subprocess.run(['xdotool', 'search', '--name', f'^{mw.WINDOW_TITLE}$'], env=w.env, capture_output=True,
+                           timeout=10).stdout.split()
+    expect(len(found) == 1, f'expected one X window titled {mw.WINDOW_TITLE} on {w.x_display}, found {found}')
+    pid = subprocess.run(['xdotool', 'getwindowpid', found[0]], env=w.env, capture_output=True, timeout=10).stdout
+    expect(pid.strip() == str(w.app.pid).encode(), f'the X window belongs to pid {pid!r}, not the program')
+    expect(top.frame()[:2] == mw.WINDOW_RECT[:2], f'the window with its frame stands at {top.frame()[:2]}, '
+                                                  f'expected {mw.WINDOW_RECT[:2]}')
+    shot = steady_screenshot(w, top.frame())
+    assert_first_frame(shot, client_origin(shot, top.frame()))
+    assert_closes(w)
+
+
+WAYLAND_CASES = {
+    'wayland_native': (case_wayland_native, False),
+    'wayland_xwayland': (case_wayland_xwayland, True),
+}
+
 CASES = {
     'startup': case_startup,
     'missing_bg': case_missing_bg,
@@ -319,6 +519,8 @@ CASES = {
     'no_display': case_no_display,
     'cover_uncover': case_cover_uncover,
     'wm_close': case_wm_close,
+    'x_connection_killed': case_x_connection_killed,
+    'dpi': case_dpi,
 }
 
 
@@ -328,21 +530,54 @@ def main():
     parser.add_argument('--bg', required=True)
     parser.add_argument('--artifacts', help='folder for a screenshot of each failure')
     parser.add_argument('--window-manager', help='run a window manager (e.g. openbox) on the X server')
-    parser.add_argument('case', choices=sorted(CASES))
+    parser.add_argument('--dpi', type=int, help='the X screen\'s density (Xvfb -dpi, Xft.dpi)')
+    parser.add_argument('--weston-probe', help='the weston module of the Wayland cases (weston_probe.so)')
+    parser.add_argument('--qt-platform-plugins', help='the folder of Qt\'s platform plugins')
+    parser.add_argument('case', choices=sorted(CASES) + sorted(WAYLAND_CASES))
     args = parser.parse_args()
+    if args.case in WAYLAND_CASES:
+        return run_wayland_case(args)
     missing = missing_tools()
     if missing:
         print(f'SKIP: missing {", ".join(missing)}')
         return SKIP
-    with XSession(args.window_manager) as session:
+    with XSession(args.window_manager, dpi=args.dpi) as session:
         try:
-            CASES[args.case](Check(session, args))
+            CASES[args.case](Check(session, args, scale=(args.dpi or 96) / 96))
         except AssertionError as error:
             print(f'FAIL {args.case}: {error}')
             if args.artifacts:
                 os.makedirs(args.artifacts, exist_ok=True)
                 wm = f'-{args.window_manager}' if args.window_manager else ''
                 path = os.path.join(args.artifacts, f'{args.case}{wm}-failure.png')
+                session.save_screenshot(path)
+                print(f'screenshot: {path}')
+            if session.app:
+                print(f'program output:\n{session.app_output()}')
+            return 1
+    print(f'PASS {args.case}')
+    return 0
+
+
+def run_wayland_case(args):
+    case, xwayland = WAYLAND_CASES[args.case]
+    missing = weston_session.missing_tools(xwayland)
+    # Natively on Wayland the program needs Qt's Wayland plugin; through XWayland it does not.
+    if not xwayland and not glob.glob(os.path.join(args.qt_platform_plugins or '', 'libqwayland*.so')):
+        missing.append(f'Qt\'s Wayland platform plugin in {args.qt_platform_plugins} (qt6-wayland)')
+    if not args.weston_probe:
+        missing.append('the weston probe module (built with libweston-10-dev)')
+    if missing:
+        print(f'SKIP: missing {", ".join(missing)}')
+        return SKIP
+    with weston_session.WestonSession(args.weston_probe, xwayland) as session:
+        try:
+            case(session, args)
+        except AssertionError as error:
+            print(f'FAIL {args.case}: {error}')
+            if args.artifacts:
+                os.makedirs(args.artifacts, exist_ok=True)
+                path = os.path.join(args.artifacts, f'{args.case}-failure.png')
                 session.save_screenshot(path)
                 print(f'screenshot: {path}')
             if session.app:

@@ -8,6 +8,7 @@ centre, for scripts that click the window's controls:
 
     main_window.py rect VIEW
     main_window.py centre BUTTON"""
+import math
 import sys
 
 WINDOW_TITLE = 'Form1'
@@ -23,6 +24,20 @@ RADIO_MMTIMER = (164, 424, 113, 17)
 def centre(rect):
     x, y, w, h = rect
     return x + w // 2, y + h // 2
+
+
+def half_up(value):
+    return math.floor(value + 0.5)
+
+
+def scale_rect(rect, scale):
+    """The device pixels a rect of the form (designed at 96 pixels per inch)
+    covers at a scale factor: its edges scaled and rounded."""
+    if scale == 1:
+        return rect
+    x, y, w, h = rect
+    left, top = half_up(x * scale), half_up(y * scale)
+    return left, top, half_up((x + w) * scale) - left, half_up((y + h) * scale) - top
 
 
 def _to_screen(rect, origin):
@@ -96,27 +111,74 @@ def code_row_left(row, index):
     return left if row[:3 * VIEW[2]] == want else None
 
 
-def view_left(shot, index, origin):
+def _runs(values):
+    """[value, count] for each run of equal values, in order."""
+    runs = []
+    for v in values:
+        if runs and runs[-1][0] == v:
+            runs[-1][1] += 1
+        else:
+            runs.append([v, 1])
+    return runs
+
+
+def _in_order(runs, first, count, scale, what):
+    """Why runs of picture indices are not first, first + 1, ... (count of
+    them) each shown on floor(scale) or ceil(scale) device pixels (exactly
+    scale of them at a whole factor), or None."""
+    widths = {math.floor(scale), math.ceil(scale)}
+    for i, (value, n) in enumerate(runs):
+        if value != first + i:
+            return f'device {what} run {i} shows picture {what} {value}, expected {first + i} (one skipped or repeated)'
+        if n not in widths:
+            return f'picture {what} {value} covers {n} device pixels, expected {" or ".join(map(str, sorted(widths)))}'
+    if len(runs) != count:
+        return f'the view shows {len(runs)} picture {what}s, expected {count}'
+    return None
+
+
+def view_left(shot, index, origin, scale=1):
     """The picture column at the view's left edge, checked against the whole
-    800 x 356 view: returns (left, None) when every view pixel equals the
-    picture's pixel from that column on, else (left or None, reason)."""
-    vx, vy, vw, vh = _to_screen(VIEW, origin)
+    view: returns (left, None) when every view pixel equals the picture's
+    pixel from that column on, else (left or None, reason). At a scale factor
+    the view is the picture scaled up without smoothing: its columns and rows
+    in order, none skipped, each on floor(scale) or ceil(scale) device pixels."""
+    vx, vy, vw, vh = _to_screen(scale_rect(VIEW, scale), origin)
     pic = index.picture
-    rows_shown = min(vh, pic.height)
-    code_row = shot.rows[vy + rows_shown - 1]
-    left = index.columns.get(code_row[3 * vx:3 * vx + 3])
+    rows_shown = min(VIEW[3], pic.height)
+    device_rows = half_up(rows_shown * scale)
+    code_row = shot.rows[vy + device_rows - 1]
+    # The picture column each device column shows, from the column-code strip.
+    source = [index.columns.get(code_row[3 * (vx + i):3 * (vx + i) + 3]) for i in range(vw)]
+    left = source[0]
     if left is None:
-        return None, f'view pixel (0,{rows_shown - 1}) {tuple(code_row[3 * vx:3 * vx + 3])} is no column code'
-    if left + vw > pic.width:
+        return None, f'view pixel (0,{device_rows - 1}) {tuple(code_row[3 * vx:3 * vx + 3])} is no column code'
+    if left + VIEW[2] > pic.width:
         return left, f'left edge {left} leaves the picture'
-    for y in range(rows_shown):
+    reason = _in_order(_runs(source), left, VIEW[2], scale, 'column')
+    if reason:
+        return left, reason
+    scaled = {}  # picture row -> that row as the view shows it
+
+    def shown(r):
+        if r not in scaled:
+            row = pic.rows[r]
+            scaled[r] = row[3 * left:3 * (left + vw)] if vw == VIEW[2] else b''.join(
+                row[3 * c:3 * c + 3] for c in source)
+        return scaled[r]
+
+    rows = []
+    for y in range(device_rows):
         got = shot.rows[vy + y][3 * vx:3 * (vx + vw)]
-        want = pic.rows[y][3 * left:3 * (left + vw)]
-        if got != want:
+        guess = min(int(y / scale), rows_shown - 1)
+        match = next((r for r in (guess, guess - 1, guess + 1) if 0 <= r < rows_shown and shown(r) == got), None)
+        if match is None:
+            want = shown(guess)
             bad = next(i for i in range(vw) if got[3 * i:3 * i + 3] != want[3 * i:3 * i + 3])
             return left, (f'view row {y} column {bad} is {tuple(got[3 * bad:3 * bad + 3])}, '
-                          f'picture ({left + bad},{y}) is {tuple(want[3 * bad:3 * bad + 3])}')
-    return left, None
+                          f'picture ({source[bad]},{guess}) is {tuple(want[3 * bad:3 * bad + 3])}')
+        rows.append(match)
+    return left, _in_order(_runs(rows), 0, rows_shown, scale, 'row')
 
 
 RECTS = {'VIEW': VIEW, 'LABEL_AREA': LABEL_AREA, 'BUTTON': BUTTON, 'RADIO_TIMER': RADIO_TIMER,

@@ -116,6 +116,8 @@ def _x11():
     x11.XFree.argtypes = [ctypes.c_void_p]
     x11.XSetErrorHandler.restype = ctypes.c_void_p
     x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
     return x11
 
 
@@ -229,6 +231,23 @@ class Display:
         return None
 
 
+def set_x_resources(display, resources):
+    """Puts the X resources (RESOURCE_MANAGER on the root window) the way a
+    desktop does, verbatim: xrdb would rewrite "Xft.dpi: 192" as
+    "Xft.dpi:\t192", and a desktop writing the property itself need not."""
+    x11 = _x11()
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError(f'cannot open display {display}')
+    try:
+        data = resources.encode()
+        atom = x11.XInternAtom(dpy, b'RESOURCE_MANAGER', 0)
+        x11.XChangeProperty(dpy, x11.XDefaultRootWindow(dpy), atom, 31, 8, 0, data, len(data))  # XA_STRING, replace
+        x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 def _can_connect(display):
     x11 = _x11()
     dpy = x11.XOpenDisplay(display.encode())
@@ -237,12 +256,55 @@ def _can_connect(display):
     return bool(dpy)
 
 
-class XSession:
-    """Xvfb on a display number of its own, checked to accept connections."""
+class ProgramUnderTest:
+    """The program started in a folder of its own under self.workdir with
+    self.env, its output kept in a log (for XSession and WestonSession)."""
 
-    def __init__(self, window_manager=None):
+    app = None
+    app_log = None
+
+    def start_app(self, app_path, bg_path=None, bg_fifo=False):
+        """Starts the program in a fresh folder holding a copy of bg_path as
+        BG.bmp (or no BG.bmp at all when bg_path is None, or a FIFO named
+        BG.bmp that no one ever writes to when bg_fifo is set)."""
+        run_dir = tempfile.mkdtemp(prefix='run-', dir=self.workdir)
+        if bg_fifo:
+            os.mkfifo(os.path.join(run_dir, 'BG.bmp'))
+        elif bg_path:
+            shutil.copyfile(bg_path, os.path.join(run_dir, 'BG.bmp'))
+        self.app_log = open(os.path.join(self.workdir, 'app.log'), 'w+b')
+        self.app = subprocess.Popen([os.path.abspath(app_path)], cwd=run_dir, env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=self.app_log, stderr=subprocess.STDOUT)
+
+    def app_output(self):
+        if not self.app_log:
+            return ''
+        self.app_log.flush()
+        self.app_log.seek(0)
+        return self.app_log.read().decode(errors='replace')
+
+    def wait_app_exit(self, timeout):
+        try:
+            return self.app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop_app(self):
+        if self.app and self.app.poll() is None:
+            self.app.kill()
+            self.app.wait()
+
+
+class XSession(ProgramUnderTest):
+    """Xvfb on a display number of its own, checked to accept connections.
+    With dpi, the screen has that density (Xvfb -dpi), as many pixels as a
+    1400 x 800 screen at 96 dpi scaled by dpi / 96, and the X resources say
+    Xft.dpi as xrdb writes it."""
+
+    def __init__(self, window_manager=None, dpi=None):
         self.workdir = tempfile.mkdtemp(prefix='scrollview-e2e-')
         self.xvfb, self.display, self.wm = None, None, None
+        self.dpi = dpi
         candidates = list(range(100, 1000))
         random.shuffle(candidates)  # parallel test runs rarely pick the same number
         for number in candidates[:10]:
@@ -256,9 +318,12 @@ class XSession:
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM='xcb',
                         XDG_RUNTIME_DIR=self.workdir)
         self.env.pop('WAYLAND_DISPLAY', None)
-        self.app = None
-        self.app_log = None
+        for name in ('QT_SCALE_FACTOR', 'QT_SCREEN_SCALE_FACTORS', 'QT_FONT_DPI', 'QT_ENABLE_HIGHDPI_SCALING',
+                     'QT_SCALE_FACTOR_ROUNDING_POLICY', 'QT_USE_PHYSICAL_DPI'):
+            self.env.pop(name, None)  # the density comes from the screen alone
         self._reader = None
+        if dpi:
+            self.set_resources(f'Xft.dpi:\t{dpi}\n')
         if window_manager:
             self._start_window_manager(window_manager)
 
@@ -274,10 +339,19 @@ class XSession:
             time.sleep(0.1)
         raise RuntimeError(f'{name} did not start managing the screen')
 
+    def screen_size(self):
+        scale = (self.dpi or 96) / 96
+        return round(SCREEN_W * max(1, scale)), round(SCREEN_H * max(1, scale))
+
+    def set_resources(self, resources):
+        set_x_resources(self.display, resources)
+
     def _start_xvfb(self, number):
         read_fd, write_fd = os.pipe()
+        width, height = self.screen_size()
+        density = ['-dpi', str(self.dpi)] if self.dpi else []
         xvfb = subprocess.Popen(
-            ['Xvfb', f':{number}', '-displayfd', str(write_fd), '-screen', '0', f'{SCREEN_W}x{SCREEN_H}x24',
+            ['Xvfb', f':{number}', '-displayfd', str(write_fd), '-screen', '0', f'{width}x{height}x24', *density,
              '-nolisten', 'tcp', '-noreset'], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         ready, _, _ = select.select([read_fd], [], [], 20)
@@ -313,38 +387,6 @@ class XSession:
 
     def __exit__(self, *exc):
         self.close()
-
-    # The program under test.
-    def start_app(self, app_path, bg_path=None, bg_fifo=False):
-        """Starts the program in a fresh folder holding a copy of bg_path as
-        BG.bmp (or no BG.bmp at all when bg_path is None, or a FIFO named
-        BG.bmp that no one ever writes to when bg_fifo is set)."""
-        run_dir = tempfile.mkdtemp(prefix='run-', dir=self.workdir)
-        if bg_fifo:
-            os.mkfifo(os.path.join(run_dir, 'BG.bmp'))
-        elif bg_path:
-            shutil.copyfile(bg_path, os.path.join(run_dir, 'BG.bmp'))
-        self.app_log = open(os.path.join(self.workdir, 'app.log'), 'w+b')
-        self.app = subprocess.Popen([os.path.abspath(app_path)], cwd=run_dir, env=self.env,
-                                    stdin=subprocess.DEVNULL, stdout=self.app_log, stderr=subprocess.STDOUT)
-
-    def app_output(self):
-        if not self.app_log:
-            return ''
-        self.app_log.flush()
-        self.app_log.seek(0)
-        return self.app_log.read().decode(errors='replace')
-
-    def wait_app_exit(self, timeout):
-        try:
-            return self.app.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def stop_app(self):
-        if self.app and self.app.poll() is None:
-            self.app.kill()
-            self.app.wait()
 
     # xdotool.
     def xdotool(self, *args, timeout=10):

@@ -19,9 +19,10 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Starts the window system (Qt's platform is chosen the usual way, e.g.
-    // QT_QPA_PLATFORM=offscreen for tests). With no reachable X display it
-    // says so in one line on stderr and ends the program with status 1.
+    // Starts the window system: X where a display is reachable, else Wayland;
+    // QT_QPA_PLATFORM set by the user (offscreen for tests) decides instead.
+    // With no window system to reach it says which it tried in one line on
+    // stderr and ends the program with status 1.
     void Initialize();
 
     // Creates a form owned by the application and stores it in `Reference`

@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: MIT
+#include "internal/WindowSystem.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QString>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::optional<std::string> Env(const char* Name) {
+    const char* value = std::getenv(Name);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+std::string Quoted(const std::string& Text) {
+    return "\"" + Text + "\"";
+}
+
+// Why X cannot be used, or nothing when it can.
+std::optional<std::string> XProblem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe) {
+    if (!Env.Display) return "DISPLAY is not set";
+    if (!Probe.XReachable(*Env.Display)) return "cannot connect to the X display " + Quoted(*Env.Display);
+    if (!Probe.PluginInstalled("xcb"))
+        return "the X display " + Quoted(*Env.Display) + " answers, but Qt's X platform plugin is not installed";
+    return std::nullopt;
+}
+
+// Why Wayland cannot be used, or nothing when it can. A client with no
+// WAYLAND_DISPLAY connects to wayland-0, as libwayland does.
+std::optional<std::string> WaylandProblem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe) {
+    const std::string name = Env.WaylandDisplay.value_or("wayland-0");
+    const std::string unset = Env.WaylandDisplay ? "" : " (WAYLAND_DISPLAY is not set)";
+    const std::optional<std::string> path = WaylandSocketPath(Env.WaylandDisplay, Env.RuntimeDir);
+    if (!path) return "no Wayland display " + Quoted(name) + ": XDG_RUNTIME_DIR is not set";
+    if (!Probe.WaylandReachable(*path)) return "cannot connect to the Wayland display " + Quoted(*path) + unset;
+    if (!Probe.PluginInstalled("wayland"))
+        return "the Wayland display " + Quoted(*path) + " is there, but Qt's Wayland platform plugin is not installed";
+    return std::nullopt;
+}
+
+std::vector<std::string> Split(const std::string& Text, char Separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t end; (end = Text.find(Separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(Text.substr(start, end - start));
+    parts.push_back(Text.substr(start));
+    return parts;
+}
+
+std::string Join(const std::vector<std::string>& Parts, const char* Separator) {
+    std::string text;
+    for (const std::string& part : Parts) text += (text.empty() ? "" : Separator) + part;
+    return text;
+}
+
+}  // namespace
+
+TWindowSystemChoice ChooseWindowSystem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe) {
+    if (Env.Platform) {
+        // "wayland;xcb" names platforms to try in turn, "xcb:option" one with options.
+        std::vector<std::string> problems;
+        for (const std::string& entry : Split(*Env.Platform, ';')) {
+            const std::string name = entry.substr(0, entry.find(':'));
+            std::optional<std::string> problem;
+            if (name == "xcb")
+                problem = XProblem(Env, Probe);
+            else if (name.rfind("wayland", 0) == 0)
+                problem = WaylandProblem(Env, Probe);
+            else
+                return {};  // offscreen, vnc, ...: not a window system checked here
+            if (!problem) return {};
+            problems.push_back(*problem);
+        }
+        return {"",
+                "no display to open the window on (QT_QPA_PLATFORM=" + *Env.Platform + "): " + Join(problems, "; ")};
+    }
+    const std::optional<std::string> x = XProblem(Env, Probe);
+    if (!x) return {"xcb", ""};
+    const std::optional<std::string> wayland =
+        Env.WaylandDisplay ? WaylandProblem(Env, Probe) : std::optional<std::string>("WAYLAND_DISPLAY is not set");
+    if (!wayland) return {"wayland", ""};
+    return {"", "no display to open the window on: " + *x + "; " + *wayland};
+}
+
+std::optional<std::string> WaylandSocketPath(const std::optional<std::string>& WaylandDisplay,
+                                             const std::optional<std::string>& RuntimeDir) {
+    const std::string name = WaylandDisplay.value_or("wayland-0");
+    if (name.front() == '/') return name;
+    if (!RuntimeDir) return std::nullopt;
+    return *RuntimeDir + "/" + name;
+}
+
+bool CanConnectUnixSocket(const std::string& Path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (Path.size() >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path, Path.c_str(), Path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+bool HasPlatformPlugin(const std::vector<std::string>& PlatformPluginDirs, const std::string& Platform) {
+    const std::string prefix = "libq" + Platform;
+    for (const std::string& dir : PlatformPluginDirs) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 2 &&
+                name.compare(name.size() - 3, 3, ".so") == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<double> XftDpi(std::string_view Resources) {
+    // How closely a resource name matches Xft.dpi: a tight binding beats a loose one.
+    auto rank = [](std::string_view Name) {
+        if (Name == "Xft.dpi") return 3;
+        if (Name == "Xft*dpi") return 2;
+        if (Name == "*dpi") return 1;
+        return 0;
+    };
+    std::optional<double> dpi;
+    int best = 0;
+    while (!Resources.empty()) {
+        const size_t end = Resources.find('\n');
+        std::string_view line = Resources.substr(0, end);
+        Resources = end == std::string_view::npos ? std::string_view() : Resources.substr(end + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view name = line.substr(0, colon);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        const int r = rank(name);
+        if (r == 0 || r < best) continue;
+        const std::string value(line.substr(colon + 1));
+        char* parsed = nullptr;
+        const double number = std::strtod(value.c_str(), &parsed);
+        if (parsed == value.c_str() || !(number > 0) || !std::isfinite(number)) continue;
+        dpi = number;
+        best = r;
+    }
+    return dpi;
+}
+
+namespace {
+
+bool XDisplayReachable(const std::string& Display) {
+    xcb_connection_t* connection = xcb_connect(Display.c_str(), nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
+// The RESOURCE_MANAGER property of the display's default screen: the X
+// resources the desktop put there (xrdb), or empty.
+std::string XResources(const std::string& Display) {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(Display.c_str(), &screenNumber);
+    std::string resources;
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+        if (screens.rem) {
+            const xcb_get_property_cookie_t cookie = xcb_get_property(
+                connection, 0, screens.data->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20);
+            if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+                if (reply->format == 8)
+                    resources.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                                     xcb_get_property_value_length(reply));
+                std::free(reply);
+            }
+        }
+    }
+    xcb_disconnect(connection);
+    return resources;
+}
+
+std::vector<std::string> PlatformPluginDirs() {
+    std::vector<std::string> dirs;
+    if (const auto dir = Env("QT_QPA_PLATFORM_PLUGIN_PATH")) dirs.push_back(*dir);
+    if (const auto path = Env("QT_PLUGIN_PATH"))
+        for (const std::string& dir : Split(*path, ':')) dirs.push_back(dir + "/platforms");
+    dirs.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms");
+    return dirs;
+}
+
+// The form is laid out at 96 pixels per inch. On X, Qt takes the scale factor
+// from Xft.dpi only when it is spelt exactly as xrdb writes it; the density
+// found the way Xlib finds it goes to Qt as its logical DPI instead, so the
+// factor is Xft.dpi / 96 whichever way the desktop wrote it. Left alone when
+// the user set one of Qt's own scaling variables.
+void UseDesktopDensity(const std::string& Display) {
+    for (const char* name :
+         {"QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI"})
+        if (std::getenv(name)) return;
+    const std::optional<double> dpi = XftDpi(XResources(Display));
+    if (!dpi) return;
+    setenv("QT_FONT_DPI", std::to_string(std::lround(*dpi)).c_str(), 1);
+}
+
+}  // namespace
+
+void PrepareWindowSystem(const std::string& Program) {
+    TWindowSystemEnv env{Env("QT_QPA_PLATFORM"), Env("DISPLAY"), Env("WAYLAND_DISPLAY"), Env("XDG_RUNTIME_DIR")};
+    const TWindowSystemProbe probe{XDisplayReachable, CanConnectUnixSocket,
+                                   [](const std::string& P) { return HasPlatformPlugin(PlatformPluginDirs(), P); }};
+    const TWindowSystemChoice choice = ChooseWindowSystem(env, probe);
+    if (!choice.Error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", Program.c_str(), choice.Error.c_str());
+        std::exit(1);
+    }
+    if (!choice.Platform.empty()) setenv("QT_QPA_PLATFORM", choice.Platform.c_str(), 1);
+    // The factor the screen asks for, unrounded (1.5 at 144 dpi): Qt never
+    // scales below 1 and draws the view's picture without smoothing, so each
+    // picture column covers one or two device pixels there, in order, and
+    // exactly N of them at a whole factor N.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    const std::optional<std::string> platform = Env("QT_QPA_PLATFORM");
+    if (platform && platform->rfind("xcb", 0) == 0 && env.Display) UseDesktopDensity(*env.Display);
+}
+
+namespace {
+
+std::atomic<xcb_connection_t*> gXConnection{nullptr};
+std::string gXDisplay;
+std::string gProgram;
+QtMessageHandler gPreviousHandler = nullptr;
+
+// Qt reports a broken X connection with a message of its own and exits; the
+// message comes through here first, and so does any other while the
+// connection is broken.
+void OnQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+    xcb_connection_t* connection = gXConnection.load();
+    if (connection && xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "%s: the connection to the X display %s was closed\n", gProgram.c_str(),
+                     Quoted(gXDisplay).c_str());
+        std::fflush(nullptr);
+        // Not exit(): the timer service's thread may still be calling back.
+        std::_Exit(1);
+    }
+    if (gPreviousHandler)
+        gPreviousHandler(Type, Context, Message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Message)));
+}
+
+}  // namespace
+
+void WatchXConnection(const std::string& Program) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    gProgram = Program;
+    gXDisplay = Env("DISPLAY").value_or(":0");
+    gXConnection.store(x11->connection());
+    gPreviousHandler = qInstallMessageHandler(OnQtMessage);
+}
+
+void StopWatchingXConnection() {
+    if (!gXConnection.exchange(nullptr)) return;
+    qInstallMessageHandler(gPreviousHandler);
+    gPreviousHandler = nullptr;
+}

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Private to the UI part of the class library: which window system the
+// program opens its window on, checked before Qt starts (Qt aborts the
+// process when none of the platforms it tries can be reached), the density
+// the X desktop asks for, and the end of the X connection while the program
+// runs.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the environment says about the window systems (unset variables are
+// nullopt; set but empty ones count as unset).
+struct TWindowSystemEnv {
+    std::optional<std::string> Platform;        // QT_QPA_PLATFORM
+    std::optional<std::string> Display;         // DISPLAY
+    std::optional<std::string> WaylandDisplay;  // WAYLAND_DISPLAY
+    std::optional<std::string> RuntimeDir;      // XDG_RUNTIME_DIR
+};
+
+// How a window system is reached; replaced in tests.
+struct TWindowSystemProbe {
+    std::function<bool(const std::string& Display)> XReachable;
+    std::function<bool(const std::string& SocketPath)> WaylandReachable;
+    std::function<bool(const std::string& Platform)> PluginInstalled;  // "xcb", "wayland"
+};
+
+// The outcome: Error (one line, without the program's name) when no window
+// system can be reached; else Platform, the Qt platform to ask for, or empty
+// to leave Qt's choice (QT_QPA_PLATFORM set by the user) as it is.
+struct TWindowSystemChoice {
+    std::string Platform;
+    std::string Error;
+};
+
+// With QT_QPA_PLATFORM set, Qt tries its platforms in order: the choice is an
+// error only when each one that is a window system (xcb, wayland*) cannot be
+// reached. Otherwise X comes first (through XWayland too, the window then
+// opens at its place), then Wayland, as named by WAYLAND_DISPLAY.
+TWindowSystemChoice ChooseWindowSystem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe);
+
+// The socket a Wayland client connects to: WAYLAND_DISPLAY (wayland-0 when
+// unset) as an absolute path, or inside XDG_RUNTIME_DIR; nullopt for a
+// relative name with no XDG_RUNTIME_DIR.
+std::optional<std::string> WaylandSocketPath(const std::optional<std::string>& WaylandDisplay,
+                                             const std::optional<std::string>& RuntimeDir);
+
+// True when a plain AF_UNIX stream connect to the path succeeds.
+bool CanConnectUnixSocket(const std::string& Path);
+
+// True when one of the folders holds one of Qt's platform plugins for the
+// window system (libqxcb.so; libqwayland-generic.so, libqwayland-egl.so).
+bool HasPlatformPlugin(const std::vector<std::string>& PlatformPluginDirs, const std::string& Platform);
+
+// The density the desktop asks for in the X resources (RESOURCE_MANAGER):
+// Xft.dpi as Xlib's resource lookup finds it (Xft.dpi before Xft*dpi before
+// *dpi, any blanks after the colon), or nullopt.
+std::optional<double> XftDpi(std::string_view Resources);
+
+// Chooses the window system from the process's environment and asks Qt for
+// it; with none reachable prints "Program: <why>" on stderr and ends the
+// process with status 1. On X, hands the desktop's density to Qt. Call
+// before the QApplication is built.
+void PrepareWindowSystem(const std::string& Program);
+
+// Once the QApplication runs on X: a connection to the X display that breaks
+// (the server killed the client, or ended) ends the program with one line of
+// its own and status 1, instead of Qt's message. StopWatchingXConnection
+// before the QApplication goes.
+void WatchXConnection(const std::string& Program);
+void StopWatchingXConnection();

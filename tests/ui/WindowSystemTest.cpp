@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "internal/WindowSystem.h"
+
+namespace {
+
+// A machine where the X displays and Wayland sockets in the sets answer and
+// Qt has the platform plugins named.
+struct TFakeMachine {
+    std::set<std::string> XDisplays;
+    std::set<std::string> WaylandSockets;
+    std::set<std::string> Plugins = {"xcb", "wayland"};
+
+    TWindowSystemProbe Probe() const {
+        return {[this](const std::string& D) { return XDisplays.count(D) > 0; },
+                [this](const std::string& P) { return WaylandSockets.count(P) > 0; },
+                [this](const std::string& P) { return Plugins.count(P) > 0; }};
+    }
+};
+
+struct TChoiceCase {
+    const char* Name;
+    TWindowSystemEnv Env;
+    TFakeMachine Machine;
+    TWindowSystemChoice Want;
+};
+
+TEST(WindowSystemTest, ChoosesXFirstThenWaylandAndSaysWhatItTriedWhenNeitherAnswers) {
+    const std::string kNone;
+    const TChoiceCase kCases[] = {
+        {"X and Wayland: X, where the window can stand at its place",
+         {{}, ":0", "wayland-0", "/run/user/1"},
+         {{":0"}, {"/run/user/1/wayland-0"}},
+         {"xcb", kNone}},
+        {"Wayland alone", {{}, {}, "wayland-0", "/run/user/1"}, {{}, {"/run/user/1/wayland-0"}}, {"wayland", kNone}},
+        {"an X display that does not answer, Wayland does",
+         {{}, ":5", "/tmp/w/sock", {}},
+         {{}, {"/tmp/w/sock"}},
+         {"wayland", kNone}},
+        {"nothing set",
+         {},
+         {},
+         {kNone, "no display to open the window on: DISPLAY is not set; WAYLAND_DISPLAY is not set"}},
+        {"a dead X display, no Wayland",
+         {{}, ":97", {}, "/run/user/1"},
+         {{}, {"/run/user/1/wayland-0"}},
+         {kNone,
+          "no display to open the window on: cannot connect to the X display \":97\"; WAYLAND_DISPLAY is not set"}},
+        {"a socket that is gone",
+         {{}, {}, "/tmp/gone", {}},
+         {},
+         {kNone,
+          "no display to open the window on: DISPLAY is not set; cannot connect to the Wayland display \"/tmp/gone\""}},
+        {"a relative WAYLAND_DISPLAY with no XDG_RUNTIME_DIR",
+         {{}, {}, "wayland-1", {}},
+         {},
+         {kNone,
+          "no display to open the window on: DISPLAY is not set; no Wayland display \"wayland-1\": XDG_RUNTIME_DIR is "
+          "not set"}},
+        {"a compositor but no Qt Wayland plugin",
+         {{}, {}, "wayland-0", "/run/user/1"},
+         {{}, {"/run/user/1/wayland-0"}, {"xcb"}},
+         {kNone,
+          "no display to open the window on: DISPLAY is not set; the Wayland display \"/run/user/1/wayland-0\" is "
+          "there, but Qt's Wayland platform plugin is not installed"}},
+        {"an X display but no Qt X plugin: Wayland",
+         {{}, ":0", "wayland-0", "/r"},
+         {{":0"}, {"/r/wayland-0"}, {"wayland"}},
+         {"wayland", kNone}},
+        {"an X display but no Qt X plugin, no Wayland",
+         {{}, ":0", {}, {}},
+         {{":0"}, {}, {"wayland"}},
+         {kNone,
+          "no display to open the window on: the X display \":0\" answers, but Qt's X platform plugin is not "
+          "installed; WAYLAND_DISPLAY is not set"}},
+        {"Wayland chosen by the user over a live X display, no compositor",
+         {"wayland", ":0", {}, "/run/user/1"},
+         {{":0"}, {}},
+         {kNone,
+          "no display to open the window on (QT_QPA_PLATFORM=wayland): cannot connect to the Wayland display "
+          "\"/run/user/1/wayland-0\" (WAYLAND_DISPLAY is not set)"}},
+        {"Wayland chosen by the user, compositor there", {"wayland", {}, {}, "/r"}, {{}, {"/r/wayland-0"}}, {}},
+        {"X chosen by the user over Wayland", {"xcb", ":0", "wayland-0", "/r"}, {{":0"}, {"/r/wayland-0"}}, {}},
+        {"X chosen with options, not answering",
+         {"xcb:nograb", ":3", {}, {}},
+         {},
+         {kNone,
+          "no display to open the window on (QT_QPA_PLATFORM=xcb:nograb): cannot connect to the X display \":3\""}},
+        {"a list: the second answers", {"wayland;xcb", ":0", "gone", "/r"}, {{":0"}, {}}, {}},
+        {"a list: neither answers",
+         {"wayland-egl;xcb", ":1", "/s", {}},
+         {},
+         {kNone,
+          "no display to open the window on (QT_QPA_PLATFORM=wayland-egl;xcb): cannot connect to the Wayland display "
+          "\"/s\"; cannot connect to the X display \":1\""}},
+        {"a platform that is no window system", {"offscreen", {}, {}, {}}, {}, {}},
+    };
+    for (const TChoiceCase& c : kCases) {
+        const TWindowSystemChoice got = ChooseWindowSystem(c.Env, c.Machine.Probe());
+        EXPECT_EQ(got.Platform, c.Want.Platform) << c.Name;
+        EXPECT_EQ(got.Error, c.Want.Error) << c.Name;
+    }
+}
+
+TEST(WindowSystemTest, TheWaylandSocketIsTheAbsoluteNameOrTheNameInTheRuntimeFolder) {
+    EXPECT_EQ(WaylandSocketPath(std::string("/tmp/s"), std::string("/run/user/1")), "/tmp/s");
+    EXPECT_EQ(WaylandSocketPath(std::string("wayland-3"), std::string("/run/user/1")), "/run/user/1/wayland-3");
+    EXPECT_EQ(WaylandSocketPath(std::nullopt, std::string("/run/user/1")), "/run/user/1/wayland-0");
+    EXPECT_EQ(WaylandSocketPath(std::string("wayland-3"), std::nullopt), std::nullopt);
+}
+
+TEST(WindowSystemTest, XftDpiIsFoundTheWayXlibFindsIt) {
+    struct TCase {
+        const char* Resources;
+        std::optional<double> Want;
+    };
+    const TCase kCases[] = {
+        {"Xft.dpi:\t192\n", 192},  // as xrdb writes it
+        {"Xft.dpi: 144", 144},     // a blank, no newline at the end
+        {"  Xft.dpi :  96  \n", 96},
+        {"Xft.dpi:\t120.5\n", 120.5},
+        {"Xft*dpi:\t192\n", 192},
+        {"*dpi:\t192\n", 192},
+        {"*dpi:\t96\nXft.dpi:\t192\n", 192},  // the tight binding wins, in either order
+        {"Xft.dpi:\t192\n*dpi:\t96\n", 192},
+        {"Xft.dpi:\t96\nXft.dpi:\t144\n", 144},  // the later of two equal names
+        {"Xcursor.size:\t48\nXft.antialias:\t1\nXft.dpi:\t168\nXft.hinting:\t1\n", 168},
+        {"", std::nullopt},
+        {"Xft.dpis:\t192\nXft.dpi.x:\t192\nXterm*dpi:\t192\n", std::nullopt},
+        {"Xft.dpi:\tlarge\n", std::nullopt},
+        {"Xft.dpi:\t0\n", std::nullopt},
+        {"Xft.dpi:\t-96\n", std::nullopt},
+        {"Xft.dpi\t192\n", std::nullopt},  // no colon
+    };
+    for (const TCase& c : kCases) EXPECT_EQ(XftDpi(c.Resources), c.Want) << '"' << c.Resources << '"';
+}
+
+class TTempDir {
+public:
+    TTempDir() {
+        char name[] = "/tmp/window-system-test-XXXXXX";
+        FPath = mkdtemp(name);
+    }
+    ~TTempDir() { std::filesystem::remove_all(FPath); }
+    std::string Path(const char* Name) const { return FPath + "/" + Name; }
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+int BoundSocket(const std::string& Path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, Path.c_str(), sizeof(address.sun_path) - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << Path;
+    return fd;
+}
+
+TEST(WindowSystemTest, AUnixSocketCountsOnlyWhileSomeoneListensOnIt) {
+    TTempDir dir;
+    const int live = BoundSocket(dir.Path("live"));
+    ASSERT_EQ(::listen(live, 1), 0);
+    EXPECT_TRUE(CanConnectUnixSocket(dir.Path("live")));
+    ::close(BoundSocket(dir.Path("stale")));  // the file stays, nobody listens: the compositor is gone
+    EXPECT_FALSE(CanConnectUnixSocket(dir.Path("stale")));
+    EXPECT_FALSE(CanConnectUnixSocket(dir.Path("missing")));
+    EXPECT_FALSE(CanConnectUnixSocket(dir.Path() + "/" + std::string(200, 'x')));  // longer than sun_path
+    ::close(live);
+}
+
+TEST(WindowSystemTest, APlatformPluginIsFoundByItsFileNameInAnyOfTheFolders) {
+    TTempDir xcbOnly, wayland;
+    std::ofstream(xcbOnly.Path("libqxcb.so")).put('\0');
+    std::ofstream(wayland.Path("libqwayland-generic.so")).put('\0');
+    std::ofstream(wayland.Path("libqxcb.so.debug")).put('\0');
+    EXPECT_FALSE(HasPlatformPlugin({xcbOnly.Path()}, "wayland"));
+    EXPECT_FALSE(HasPlatformPlugin({"/nonexistent/platforms"}, "wayland"));
+    EXPECT_TRUE(HasPlatformPlugin({"/nonexistent/platforms", xcbOnly.Path(), wayland.Path()}, "wayland"));
+    EXPECT_TRUE(HasPlatformPlugin({xcbOnly.Path()}, "xcb"));
+    EXPECT_FALSE(HasPlatformPlugin({wayland.Path()}, "xcb"));
+}
+
+}  // namespace

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace scrollview {
+
 namespace {
 
 std::optional<std::string> Env(const char* Name) {
@@ -278,3 +280,5 @@ void StopWatchingXConnection() {
     qInstallMessageHandler(gPreviousHandler);
     gPreviousHandler = nullptr;
 }
+
+}  // namespace scrollview

@@ -13,6 +13,8 @@
 
 #include "internal/WindowSystem.h"
 
+using namespace scrollview;
+
 namespace {
 
 // A machine where the X displays and Wayland sockets in the sets answer and

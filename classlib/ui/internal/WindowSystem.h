@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace scrollview {
+
 // What the environment says about the window systems (unset variables are
 // nullopt; set but empty ones count as unset).
 struct TWindowSystemEnv {
@@ -71,3 +73,5 @@ void PrepareWindowSystem(const std::string& Program);
 // before the QApplication goes.
 void WatchXConnection(const std::string& Program);
 void StopWatchingXConnection();
+
+}  // namespace scrollview

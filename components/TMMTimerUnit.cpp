@@ -4,6 +4,8 @@
 #include <scrollview/ClassInfo.h>
 #include <scrollview/MessageBox.h>
 
+#include <utility>
+
 namespace scrollview {
 
 std::string SDeviceRangeError = "fails to return the timer device capabilities,";
@@ -37,19 +39,33 @@ TMMTimer::~TMMTimer() {
 
 void TMMTimer::SetEnabled(bool Value) {
     if (Value) {
-        if (FTimerID != 0) return;
-        FStopRequested.store(false, std::memory_order_release);
-        FTimerID = timeSetEvent(FInterval, FResolution, &MMTimerProc, reinterpret_cast<uintptr_t>(this), TIME_PERIODIC);
-        if (FTimerID == 0) Report(STimerEventError);
-        FEnabled = true;
+        bool refused = false;
+        {
+            // Held until the id is stored, so that OnTimer disabling the
+            // timer at its first tick finds the id to kill.
+            std::lock_guard state(FStateLock);
+            if (FTimerID != 0) return;
+            FStopRequested.store(false, std::memory_order_release);
+            FTimerID =
+                timeSetEvent(FInterval, FResolution, &MMTimerProc, reinterpret_cast<uintptr_t>(this), TIME_PERIODIC);
+            refused = FTimerID == 0;
+            FEnabled = true;
+        }
+        if (refused) Report(STimerEventError);
     } else {
         // When the kill returns, no tick of the event runs or will run; a tick
-        // blocked on the lock that the caller may hold gives up first.
-        FStopRequested.store(true, std::memory_order_release);
+        // blocked on the lock that the caller may hold gives up first. The
+        // kill is made without the state lock: it waits for a running tick,
+        // whose handler may be disabling the timer too (and then finds no id).
+        uint32_t id = 0;
+        {
+            std::lock_guard state(FStateLock);
+            FStopRequested.store(true, std::memory_order_release);
+            id = std::exchange(FTimerID, 0u);
+            FEnabled = false;
+        }
         WakeNotifyEventWaiters(FOnTimer);
-        timeKillEvent(FTimerID);
-        FTimerID = 0;
-        FEnabled = false;
+        timeKillEvent(id);
     }
 }
 

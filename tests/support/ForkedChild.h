@@ -30,6 +30,24 @@ constexpr bool kChildMayStartThreads = false;
 constexpr bool kChildMayStartThreads = true;
 #endif
 
+// AddressSanitizer's allocator (this compiler's runtime) does not hold its
+// locks across fork(): a child forked while another thread of the parent is
+// inside it inherits the lock taken, and its first allocation that needs the
+// lock (a new thread's set-up does) blocks for good. Children forked among
+// threads that allocate check only what needs no thread of their own there.
+#if defined(__SANITIZE_ADDRESS__)
+#define SCROLLVIEW_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCROLLVIEW_ASAN 1
+#endif
+#endif
+#ifdef SCROLLVIEW_ASAN
+constexpr bool kChildOfABusyForkMayStartThreads = false;
+#else
+constexpr bool kChildOfABusyForkMayStartThreads = kChildMayStartThreads;
+#endif
+
 struct TForkedChild {
     pid_t Pid = 0;      // 0 in the child
     int ReportFd = -1;  // the parent's end of the report pipe

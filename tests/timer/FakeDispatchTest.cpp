@@ -138,7 +138,9 @@ TEST(FakeDispatchTickInfo, ACallbackSeesItsGridPointAndTheTicksFoldedIntoIt) {
         uint32_t StallMs;
         std::vector<TTickSeen> Seen;  // after the stall and 25 ms more
     } cases[] = {
-        {"45 ms: each caught-up tick is its own", 45, {{10, 1}, {20, 1}, {30, 1}, {40, 1}, {50, 1}, {60, 1}, {70, 1}, {80, 1}}},
+        {"45 ms: each caught-up tick is its own",
+         45,
+         {{10, 1}, {20, 1}, {30, 1}, {40, 1}, {50, 1}, {60, 1}, {70, 1}, {80, 1}}},
         {"110 ms: one call for the grid points 20 to 120", 110, {{10, 1}, {20, 11}, {130, 1}, {140, 1}}},
     };
     for (const TCase& c : cases) {

@@ -217,7 +217,7 @@ TEST(ServiceFork, ForksWhileOtherThreadsStartAndKillEventsEachLeaveTheChildAWork
             ChildExpect(timeKillEvent(steady) == TIMERR_NOCANDO, "the parent's event is known in the child");
             ChildExpect(timeBeginPeriod(3) == TIMERR_NOERROR, "timeBeginPeriod failed in the child");
             ChildExpect(timeEndPeriod(3) == TIMERR_NOERROR, "timeEndPeriod failed in the child");
-            if (kChildMayStartThreads) ExpectOwnEventTicks(steady);
+            if (kChildOfABusyForkMayStartThreads) ExpectOwnEventTicks(steady);
             _exit(ChildStatus());
         }
         const TChildEnd end = AwaitChild(child);

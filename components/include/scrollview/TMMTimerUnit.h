@@ -2,12 +2,13 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include <scrollview/Component.h>
+#include <scrollview/Export.h>
 #include <scrollview/NotifyEvent.h>
 #include <scrollview/TimeService.h>
-#include <scrollview/Export.h>
 
 namespace scrollview {
 
@@ -18,13 +19,14 @@ namespace scrollview {
 //
 // Threads: creation, release and property writes happen on the owning thread;
 // OnTimer is raised on the timer service's thread (with Sender nullptr), so it
-// is written only while the timer is off.
+// is written only while the timer is off. OnTimer may itself disable or
+// release its timer.
 class SCROLLVIEW_API TMMTimer : public TComponent {
 public:
     explicit TMMTimer(TComponent* AOwner);
     ~TMMTimer() override;
 
-    bool Enabled() const { return FEnabled; }
+    bool Enabled() const { return FEnabled.load(); }
     void SetEnabled(bool Value);
     uint32_t Resolution() const { return FResolution; }
     void SetResolution(uint32_t Value);
@@ -39,8 +41,9 @@ public:
 private:
     friend void MMTimerProc(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t);
 
+    std::mutex FStateLock;  // guards FTimerID: OnTimer may disable its own timer
     uint32_t FTimerID = 0;
-    bool FEnabled = false;
+    std::atomic<bool> FEnabled{false};
     uint32_t FInterval = 0;
     uint32_t FResolution = 0;
     TIMECAPS FTimeCaps{};
@@ -56,7 +59,8 @@ private:
 SCROLLVIEW_API void RegisterMMTimerClass();
 
 // The callback handed to the timer service; `User` carries the component.
-SCROLLVIEW_API void MMTimerProc(uint32_t TimerID, uint32_t Msg, uintptr_t User, uintptr_t Reserved1, uintptr_t Reserved2);
+SCROLLVIEW_API void MMTimerProc(uint32_t TimerID, uint32_t Msg, uintptr_t User, uintptr_t Reserved1,
+                                uintptr_t Reserved2);
 
 // The unit's messages and the caption of its reports.
 SCROLLVIEW_API extern std::string SDeviceRangeError;

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include <scrollview/NotifyEvent.h>
 #include <scrollview/Export.h>
+#include <scrollview/NotifyEvent.h>
 
 namespace scrollview {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <scrollview/Export.h>
 #include <scrollview/SyncLock.h>
 #include <scrollview/Types.h>
-#include <scrollview/Export.h>
 
 namespace scrollview {
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <atomic>
 
-#include <scrollview/Types.h>
 #include <scrollview/Export.h>
+#include <scrollview/Types.h>
 
 namespace scrollview {
 
@@ -41,7 +41,8 @@ SCROLLVIEW_API void RaiseNotifyEvent(const TNotifyEvent& Event, TObject* Sender)
 // waits for the sync lock: off the UI thread the handler is not called once
 // `Abandon` reads true, before or while waiting for the lock. Returns whether
 // the handler ran.
-SCROLLVIEW_API bool RaiseNotifyEventUnless(const TNotifyEvent& Event, TObject* Sender, const std::atomic<bool>& Abandon);
+SCROLLVIEW_API bool RaiseNotifyEventUnless(const TNotifyEvent& Event, TObject* Sender,
+                                           const std::atomic<bool>& Abandon);
 // Wakes a RaiseNotifyEventUnless on `Event` that waits for the lock, so that
 // it looks at its flag again. Set the flag first.
 SCROLLVIEW_API void WakeNotifyEventWaiters(const TNotifyEvent& Event);

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     SetEvent setEvent;
     KillEvent killEvent;
     uint32_t id;
-    const char* names[] = {"timeGetDevCaps", "timeBeginPeriod", "timeEndPeriod", "timeSetEvent", "timeKillEvent",
-                           "timeGetTickInfo"};
+    const char* names[] = {"timeGetDevCaps", "timeBeginPeriod", "timeEndPeriod",
+                           "timeSetEvent",   "timeKillEvent",   "timeGetTickInfo"};
     size_t i;
     if (argc != 2) return 2;
     library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

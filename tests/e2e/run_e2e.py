@@ -542,19 +542,26 @@ def main():
         print(f'SKIP: missing {", ".join(missing)}')
         return SKIP
     with XSession(args.window_manager, dpi=args.dpi) as session:
-        try:
-            CASES[args.case](Check(session, args, scale=(args.dpi or 96) / 96))
-        except AssertionError as error:
-            print(f'FAIL {args.case}: {error}')
-            if args.artifacts:
-                os.makedirs(args.artifacts, exist_ok=True)
-                wm = f'-{args.window_manager}' if args.window_manager else ''
-                path = os.path.join(args.artifacts, f'{args.case}{wm}-failure.png')
-                session.save_screenshot(path)
-                print(f'screenshot: {path}')
-            if session.app:
-                print(f'program output:\n{session.app_output()}')
-            return 1
+        wm = f'-{args.window_manager}' if args.window_manager else ''
+        return run_case(args, session, f'{args.case}{wm}',
+                        lambda: CASES[args.case](Check(session, args, scale=(args.dpi or 96) / 96)))
+
+
+def run_case(args, session, artifact_name, case):
+    """Runs one case in its session: PASS, or FAIL with a screenshot of the
+    session (in --artifacts) and the program's output."""
+    try:
+        case()
+    except AssertionError as error:
+        print(f'FAIL {args.case}: {error}')
+        if args.artifacts:
+            os.makedirs(args.artifacts, exist_ok=True)
+            path = os.path.join(args.artifacts, f'{artifact_name}-failure.png')
+            session.save_screenshot(path)
+            print(f'screenshot: {path}')
+        if session.app:
+            print(f'program output:\n{session.app_output()}')
+        return 1
     print(f'PASS {args.case}')
     return 0
 
@@ -571,20 +578,7 @@ def run_wayland_case(args):
         print(f'SKIP: missing {", ".join(missing)}')
         return SKIP
     with weston_session.WestonSession(args.weston_probe, xwayland) as session:
-        try:
-            case(session, args)
-        except AssertionError as error:
-            print(f'FAIL {args.case}: {error}')
-            if args.artifacts:
-                os.makedirs(args.artifacts, exist_ok=True)
-                path = os.path.join(args.artifacts, f'{args.case}-failure.png')
-                session.save_screenshot(path)
-                print(f'screenshot: {path}')
-            if session.app:
-                print(f'program output:\n{session.app_output()}')
-            return 1
-    print(f'PASS {args.case}')
-    return 0
+        return run_case(args, session, args.case, lambda: case(session, args))
 
 
 if __name__ == '__main__':

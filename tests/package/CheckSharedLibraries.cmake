@@ -12,13 +12,7 @@
 # UPDATE=ON rewrites the lists from what the build exports.
 cmake_minimum_required(VERSION 3.24)
 
-function(run_step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
-  endif()
-  set(STEP_OUTPUT "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunStep.cmake)
 
 function(expect_ticks what)
   if(NOT STEP_OUTPUT MATCHES "ticks: [1-9][0-9]*")

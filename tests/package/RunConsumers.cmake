@@ -14,14 +14,7 @@
 # and no consumer program may load a Qt library.
 cmake_minimum_required(VERSION 3.24)
 
-function(run_step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
-  endif()
-  set(STEP_OUTPUT "${out}" PARENT_SCOPE)
-  set(STEP_ERROR "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunStep.cmake)
 
 # Runs a consumer program: it must count ticks and load no Qt library. With
 # LIBS_FROM set, the timer's shared libraries it loads must come from there.

@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import time
 
-from x_session import ProgramUnderTest, Screenshot
+from x_session import ProgramUnderTest, Screenshot, end_process
 
 OUTPUT_W, OUTPUT_H = 1400, 800
 REQUIRED_TOOLS = ('weston', 'weston-screenshooter', 'convert')
@@ -116,13 +116,7 @@ class WestonSession(ProgramUnderTest):
 
     def close(self):
         self.stop_app()
-        if self.weston.poll() is None:
-            self.weston.terminate()
-            try:
-                self.weston.wait(5)
-            except subprocess.TimeoutExpired:
-                self.weston.kill()
-                self.weston.wait()
+        end_process(self.weston)
         self.weston.stdout.close()
         shutil.rmtree(self.workdir, ignore_errors=True)
 

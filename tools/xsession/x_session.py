@@ -248,6 +248,18 @@ def set_x_resources(display, resources):
         x11.XCloseDisplay(dpy)
 
 
+def end_process(process, grace=5):
+    """Ends a server of the session: SIGTERM, then SIGKILL after `grace` s."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def _can_connect(display):
     x11 = _x11()
     dpy = x11.XOpenDisplay(display.encode())
@@ -373,12 +385,7 @@ class XSession(ProgramUnderTest):
         if self.wm:
             self.wm.terminate()
             self.wm.wait()
-        self.xvfb.terminate()
-        try:
-            self.xvfb.wait(5)
-        except subprocess.TimeoutExpired:
-            self.xvfb.kill()
-            self.xvfb.wait()
+        end_process(self.xvfb)
         os.close(self._displayfd)
         shutil.rmtree(self.workdir, ignore_errors=True)
 

@@ -32,7 +32,9 @@ public:
     template <class F>
     TTimerEvent(uint32_t DelayMs, uint32_t ResolutionMs, F&& Callable)
         : FCallable(std::make_unique<TCallable>(Wrap(std::forward<F>(Callable)))) {
-        FId = timeSetEvent(DelayMs, ResolutionMs, &Trampoline, reinterpret_cast<uintptr_t>(FCallable.get()),
+        // Only a callable that takes the tick pays for asking the service for it.
+        constexpr bool kTakesTick = std::is_invocable_v<F&, const TIMETICKINFO&>;
+        FId = timeSetEvent(DelayMs, ResolutionMs, &Trampoline<kTakesTick>, reinterpret_cast<uintptr_t>(FCallable.get()),
                            TIME_PERIODIC);
     }
     ~TTimerEvent() { Kill(); }
@@ -70,10 +72,11 @@ private:
             return [Inner = std::forward<F>(Callable)](const TIMETICKINFO&) mutable { Inner(); };
     }
 
+    template <bool TakesTick>
     static void Trampoline(uint32_t /*Id*/, uint32_t /*Msg*/, uintptr_t User, uintptr_t /*Reserved1*/,
                            uintptr_t /*Reserved2*/) {
         TIMETICKINFO tick{};
-        timeGetTickInfo(&tick, sizeof tick);
+        if constexpr (TakesTick) timeGetTickInfo(&tick, sizeof tick);
         (*reinterpret_cast<TCallable*>(User))(tick);
     }
 

@@ -14,8 +14,12 @@
 // differences. Per workload the timers take turns, ours alternating with the
 // peers. A child that runs past its time is killed and reported.
 //
+// One-timer workloads run in four turns of half the length, the order
+// reversed at each; their figures are the medians of the turns'.
+//
 // The floor: the CPU of one wake-up (a clock_nanosleep loop at 1 ms, less
-// its callbacks) and of one callback (TRecorder::Tick in a tight loop over
+// its callbacks, measured just before and just after each run of ours with
+// many timers) and of one callback (TRecorder::Tick in a tight loop over
 // the workload's timers in turn, so that each call touches its own timer's
 // record as it does when they fire); for each of ours, floor = fewest
 // wake-ups its resolution's windows allow x wake-up + ticks due x callback.
@@ -68,6 +72,10 @@ struct TWorkloadKind {
     int Count;
     int PeriodMs;
 };
+
+// Turns of a one-timer workload per round, and the length of a wake-up's measurement.
+constexpr int kOneTimerTurns = 4;
+constexpr double kWakeupSeconds = 1;
 
 const TWorkloadKind kWorkloads[] = {
     {"1x1ms", 1, 1},
@@ -376,31 +384,52 @@ int main(int argc, char** argv) {
         if (round % 2) std::reverse(order.begin(), order.end());
         for (const TWorkloadKind& work : kWorkloads) {
             if (!Wanted(onlyWorkloads, work.Tag)) continue;
-            // The wake-up's cost, measured again just before each workload
-            // (it moves with the machine's load): one clock_nanosleep thread
-            // at 1 ms, less its callbacks, per wake-up.
-            std::fprintf(stderr, "peer_bench: round %d: the wake-up before %s\n", round + 1, work.Tag);
-            const TRun sleeper = RunSelf({"nanosleep", "1", "1", "0", std::to_string(seconds)}, seconds + 30);
-            if (!std::strcmp(work.Tag, "1x1ms")) runs[work.Tag]["nanosleep"].push_back(sleeper);
-            const TFigures& s = sleeper.Figures;
-            const double wakeNs = (Get(s, "thread_cpu_ms_per_s") * 1e6 - Get(s, "ticks_delivered") / seconds * cbNs) /
-                                  Get(s, "wakeups_per_s");
-            wakeupNs[work.Tag].push_back(wakeNs);
+            // One timer's lateness moves a lot from one run to the next on a
+            // shared machine: its workloads run in turns of half the length,
+            // the order reversed at each, and their figures are the medians of
+            // the turns'.
+            const bool oneTimer = work.Count == 1;
+            const int turns = oneTimer ? kOneTimerTurns : 1;
+            const double turnSeconds = oneTimer ? std::max(1.0, seconds / 2) : seconds;
+            // The wake-up's cost (it moves with the machine's load): one
+            // clock_nanosleep thread at 1 ms, less its callbacks, per wake-up.
+            auto measureWakeup = [&](double Seconds) {
+                std::fprintf(stderr, "peer_bench: round %d: the wake-up, %s\n", round + 1, work.Tag);
+                const TRun sleeper = RunSelf({"nanosleep", "1", "1", "0", std::to_string(Seconds)}, Seconds + 30);
+                if (!std::strcmp(work.Tag, "1x1ms")) runs[work.Tag]["nanosleep"].push_back(sleeper);
+                const TFigures& f = sleeper.Figures;
+                const double ns = (Get(f, "thread_cpu_ms_per_s") * 1e6 - Get(f, "ticks_delivered") / Seconds * cbNs) /
+                                  Get(f, "wakeups_per_s");
+                wakeupNs[work.Tag].push_back(ns);
+                return ns;
+            };
             const double workCbNs =
                 work.Count == 1 ? cbNs
                                 : Get(RunSelf({"callback", std::to_string(work.Count)}, 60).Figures, "callback_ns");
             workloadCallbackNs[work.Tag].push_back(workCbNs);
 
-            for (const TTimerKind* timer : order) {
-                if (!timer->Child && work.Count != 1) continue;
-                std::fprintf(stderr, "peer_bench: round %d: %s %s\n", round + 1, timer->Label, work.Tag);
-                TRun run = timer->Child ? RunTimer(*timer, work, seconds) : RunCyclictest(work, seconds);
-                if (timer->Child && !std::strcmp(timer->Child, "ours") && run.Note.empty()) {
-                    const double fewest = Get(run.Figures, "min_wakeups_per_s");
-                    const double duePerS = Get(run.Figures, "ticks_due") / seconds;
-                    run.Figures["floor_cpu_ms_per_s"] = (fewest * wakeNs + duePerS * workCbNs) / 1e6;
+            for (int turn = 0; turn < turns; ++turn) {
+                // Measured at the start of every turn; for each run of ours
+                // with many timers, just before and just after it too, its
+                // floor taking the mean of those two.
+                const double turnWakeNs = measureWakeup(kWakeupSeconds);
+                std::vector<const TTimerKind*> turnOrder = order;
+                if (turn % 2) std::reverse(turnOrder.begin(), turnOrder.end());
+                for (const TTimerKind* timer : turnOrder) {
+                    if (!timer->Child && work.Count != 1) continue;
+                    std::fprintf(stderr, "peer_bench: round %d: %s %s\n", round + 1, timer->Label, work.Tag);
+                    const bool ours = timer->Child && !std::strcmp(timer->Child, "ours");
+                    const double before = ours && !oneTimer ? measureWakeup(kWakeupSeconds) : turnWakeNs;
+                    TRun run = timer->Child ? RunTimer(*timer, work, turnSeconds) : RunCyclictest(work, turnSeconds);
+                    if (ours && run.Note.empty()) {
+                        const double wakeNs = oneTimer ? before : (before + measureWakeup(kWakeupSeconds)) / 2;
+                        const double fewest = Get(run.Figures, "min_wakeups_per_s");
+                        const double duePerS = Get(run.Figures, "ticks_due") / turnSeconds;
+                        run.Figures["floor_wakeup_ns"] = wakeNs;
+                        run.Figures["floor_cpu_ms_per_s"] = (fewest * wakeNs + duePerS * workCbNs) / 1e6;
+                    }
+                    runs[work.Tag][timer->Label].push_back(std::move(run));
                 }
-                runs[work.Tag][timer->Label].push_back(std::move(run));
             }
         }
     }
@@ -412,8 +441,9 @@ int main(int argc, char** argv) {
     std::printf(
         "\nlateness from each timer's own grid point; cpu and csw of the whole process, thr and wake-ups of "
         "its ticking thread;\nfewest: the wake-ups the resolution's windows allow; floor: fewest x wake-up + "
-        "ticks x callback,\na wake-up's CPU measured before each workload (clock_nanosleep at 1 ms, less its "
-        "callbacks), a callback's\nbefore each workload over its timers in turn (callback_ns_WORKLOAD), on one timer: "
+        "ticks x callback,\na wake-up's CPU measured just before and after each run of ours with many timers "
+        "(clock_nanosleep at 1 ms, less its callbacks), a callback's\nbefore each workload over its timers in turn "
+        "(callback_ns_WORKLOAD), on one timer: "
         "%.1f ns\n",
         bench::Median(callbackNs));
     for (const TWorkloadKind& work : kWorkloads)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/PeriodicScheduler.h>
+#include <scrollview/ProcessFence.h>
 
 #include <linux/futex.h>
 #include <sched.h>
@@ -53,6 +54,7 @@ TPeriodicScheduler::TPeriodicScheduler(TTimerDevice& Device, TDispatch Dispatch)
     FTaken.reserve(64);
     FDue.reserve(64);
     FCatchUp.reserve(16);
+    FLightTicks = EnableProcessFence();
 }
 
 TPeriodicScheduler::~TPeriodicScheduler() {
@@ -179,13 +181,23 @@ MMRESULT TPeriodicScheduler::KillEvent(uint32_t Id) {
     FFreeHandles.push_back(handle);
     // The service thread is not woken: at worst it wakes once for nothing.
     // A running callback of this event is waited for, unless it is the caller
-    // itself (or of a thread that Stop gave up on).
+    // itself (or of a thread that Stop gave up on). Only a round under way
+    // whose collection came after the event's last collected grid point can
+    // hold a tick of it (a new event counts as collected at its start).
     const bool self = IsDispatchThread();
+    const int64_t lastCollectedNs = event.StartNs + (event.Tick - 1) * event.PeriodNs();
+    const bool inRound = FDispatching && lastCollectedNs > FPreviousRoundNowNs;
+    const bool light = FRoundLight;
     lock.unlock();
-    if (self) return TIMERR_NOERROR;
+    if (self || !inRound) return TIMERR_NOERROR;
     // Pairs with RunDue: either it sees the event dead before it calls back,
-    // or this sees the callback running and waits for its end.
+    // or this sees the callback running and waits for its end. A light round
+    // runs no fence between its store of the running event and its load of
+    // LiveSequence: ProcessFence orders the two for it, after this thread's
+    // own stores (LiveSequence, FKillWaiters), so that either RunDue loads
+    // them afterwards or this thread sees what it stored before.
     FKillWaiters.fetch_add(1);
+    if (light) ProcessFence();
     for (;;) {
         const uint32_t ends = FCallbackEnds.load();
         if (FRunningSequence.load() != sequence || FThreadGone.load()) break;
@@ -236,20 +248,28 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
     }
 }
 
+template <bool kFenced>
 void TPeriodicScheduler::RunDue() noexcept {
+    // Fenced: seq_cst stores and loads. Light: release and acquire, with only
+    // the compiler kept from reordering; the killer's ProcessFence stands in
+    // for the hardware fence (see KillEvent).
+    constexpr auto kStore = kFenced ? std::memory_order_seq_cst : std::memory_order_release;
+    constexpr auto kLoad = kFenced ? std::memory_order_seq_cst : std::memory_order_acquire;
     for (const TDue& due : FDue) {
         if (FStopping.load(std::memory_order_relaxed)) break;
         // Seen running before the liveness check, so a killer that marked the
-        // event dead either stops this call or waits for it (both seq_cst).
-        FRunningSequence.store(due.Sequence);
-        if (due.Event->LiveSequence.load() == due.Sequence) {
+        // event dead either stops this call or waits for it.
+        FRunningSequence.store(due.Sequence, kStore);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (due.Event->LiveSequence.load(kLoad) == due.Sequence) {
             const TIMETICKINFO tick{due.DueNs, due.Ticks, 0};
             tCurrentTick = &tick;
             due.Proc(due.Id, 0, due.User, 0, 0);
             tCurrentTick = nullptr;
         }
-        FRunningSequence.store(0);
-        if (FKillWaiters.load() != 0) WakeKillers();
+        FRunningSequence.store(0, kStore);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (FKillWaiters.load(kLoad) != 0) WakeKillers();
     }
 }
 
@@ -260,9 +280,18 @@ const TIMETICKINFO* TPeriodicScheduler::CurrentTick() {
 void TPeriodicScheduler::DispatchRound(std::unique_lock<std::mutex>& Lock) {
     FDispatching = true;
     FDispatchThread = pthread_self();
-    CollectDue(FDevice.NowNs());
+    const int64_t now = FDevice.NowNs();
+    FPreviousRoundNowNs = FRoundNowNs;
+    FRoundNowNs = now;
+    const bool light = FLightTicks;
+    FRoundLight = light;
+    CollectDue(now);
     Lock.unlock();
-    RunDue();
+    if (light) {
+        RunDue<false>();
+    } else {
+        RunDue<true>();
+    }
     Lock.lock();
     FDispatching = false;
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,6 +86,46 @@ TEST(RealService, KillWaitsForTheRunningCallback) {
     EXPECT_GE(finished, 1);
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(slow.Finished, finished) << "a callback ran after the kill";
+}
+
+// An event whose callback notes whether its kill had already returned, at
+// its start and at its end, with a little work in between.
+struct TWatchedTick {
+    std::atomic<int> Ticks{0};
+    std::atomic<bool> KillReturned{false};
+    std::atomic<int> CallsAfterKill{0};
+};
+
+void WatchedTick(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    auto* watched = reinterpret_cast<TWatchedTick*>(User);
+    if (watched->KillReturned) ++watched->CallsAfterKill;
+    const auto until = std::chrono::steady_clock::now() + 50us;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    if (watched->KillReturned) ++watched->CallsAfterKill;
+    ++watched->Ticks;
+}
+
+// Kills at every point of a round: before it, while it runs other events'
+// callbacks, just before and during the victim's own, and after it.
+TEST(RealService, NoCallbackRunsOrStartsAfterItsKillReturnsWhereverTheKillLandsInARound) {
+    TWatchdog watchdog;
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("iteration " + std::to_string(round));
+        std::vector<TWatchedTick> watched(4);  // [0] is the victim; the rest share its rounds
+        std::vector<uint32_t> ids;
+        for (auto& w : watched)
+            ids.push_back(timeSetEvent(1, 1, WatchedTick, reinterpret_cast<uintptr_t>(&w), TIME_PERIODIC));
+        for (uint32_t id : ids) ASSERT_NE(id, 0u);
+        WaitFor([&] { return watched[0].Ticks > 0; });
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
+        ASSERT_EQ(timeKillEvent(ids[0]), TIMERR_NOERROR);
+        watched[0].KillReturned = true;
+        std::this_thread::sleep_for(3ms);
+        for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(timeKillEvent(ids[i]), TIMERR_NOERROR);
+        ASSERT_EQ(watched[0].CallsAfterKill, 0);
+    }
 }
 
 struct TSelfKill {

@@ -147,6 +147,9 @@ private:
     void CollectDue(int64_t NowNs);
     // Without FLock: runs FDue's callbacks whose events still live. An
     // exception out of a callback ends the process here (std::terminate).
+    // With kFenced, a tick's stores and loads of the kill handshake are
+    // ordered by full fences; without, by the ProcessFence the killer runs.
+    template <bool kFenced>
     void RunDue() noexcept;
     // One round, entered and left holding FLock: collects, then runs the
     // callbacks without it, as the dispatching thread.
@@ -182,6 +185,17 @@ private:
     int64_t FArmedNs = kAwake;
     bool FDispatching = false;
     pthread_t FDispatchThread{};  // valid while FDispatching
+    // When the round under way and the one before it collected their ticks:
+    // an event whose last collected grid point lies between the two may have
+    // a callback in the round under way.
+    int64_t FRoundNowNs = INT64_MIN;
+    int64_t FPreviousRoundNowNs = INT64_MIN;
+    // ProcessFence is there: a tick then runs no fence instruction, and a
+    // kill that meets a round that may hold its event runs ProcessFence
+    // instead. Set at construction; each round copies it into FRoundLight,
+    // which tells that round's killers which side fences.
+    bool FLightTicks = false;
+    bool FRoundLight = false;
     bool FThreadStarted = false;
     bool FThreadExited = false;
     // Set once, when SetEvent starts the thread; Stop reads it after

@@ -138,18 +138,23 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
         FFreeHandles.pop_back();
     }
     TEvent& event = Event(handle);
-    event.Info = {NextId(), DelayMs, ResolutionMs, Proc, User};
+    event.Id = NextId();
+    event.DelayMs = DelayMs;
+    event.ResolutionMs = ResolutionMs;
+    event.Round = FRound;
+    event.Proc = Proc;
+    event.User = User;
     event.Sequence = ++FSequence;
     event.StartNs = StartNs;
     event.Tick = 1;
     event.LiveSequence.store(event.Sequence);
-    FHandles.emplace(event.Info.Id, handle);
+    FHandles.emplace(event.Id, handle);
     Queue(handle, event);
     if (FDispatch == TDispatch::kServiceThread && !FThreadStarted) {
         FThreadStarted = pthread_create(&FThread, nullptr, &TPeriodicScheduler::ThreadMain, this) == 0;
         if (!FThreadStarted) {
             FWheel.Remove(handle);
-            FHandles.erase(event.Info.Id);
+            FHandles.erase(event.Id);
             event.LiveSequence.store(0);
             FFreeHandles.push_back(handle);
             return 0;
@@ -158,7 +163,7 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
     // The service thread need only hear of it when this window closes before
     // the wake-up it waits for; otherwise that wake-up (or a later one) serves it.
     const bool wake = event.StartNs + event.PeriodNs() + event.ToleranceNs() < FArmedNs;
-    const uint32_t id = event.Info.Id;
+    const uint32_t id = event.Id;
     lock.unlock();
     if (wake) FDevice.Wake();
     return id;
@@ -182,11 +187,9 @@ MMRESULT TPeriodicScheduler::KillEvent(uint32_t Id) {
     // The service thread is not woken: at worst it wakes once for nothing.
     // A running callback of this event is waited for, unless it is the caller
     // itself (or of a thread that Stop gave up on). Only a round under way
-    // whose collection came after the event's last collected grid point can
-    // hold a tick of it (a new event counts as collected at its start).
+    // that collected a tick of it can be running or about to run one.
     const bool self = IsDispatchThread();
-    const int64_t lastCollectedNs = event.StartNs + (event.Tick - 1) * event.PeriodNs();
-    const bool inRound = FDispatching && lastCollectedNs > FPreviousRoundNowNs;
+    const bool inRound = FDispatching && event.Round == FRound;
     const bool light = FRoundLight;
     lock.unlock();
     if (self || !inRound) return TIMERR_NOERROR;
@@ -236,8 +239,9 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
         const bool stalled = NowNs - entry.LatestNs >= kCatchUpLimitNs;
         event.Tick =
             stalled ? std::max(event.Tick + 1, (NowNs - event.StartNs) / event.PeriodNs() + 1) : event.Tick + 1;
-        FDue.push_back({&event, event.Sequence, event.Info.Id, static_cast<uint32_t>(event.Tick - tick),
-                        event.Info.Proc, event.Info.User, entry.DeadlineNs});
+        event.Round = FRound;
+        FDue.push_back({&event, event.Sequence, event.Id, static_cast<uint32_t>(event.Tick - tick), event.Proc,
+                        event.User, entry.DeadlineNs});
         const int64_t deadline = event.StartNs + event.Tick * event.PeriodNs();
         if (deadline <= NowNs) {
             FCatchUp.push_back({deadline, deadline + event.ToleranceNs(), event.Sequence, entry.Handle});
@@ -280,12 +284,10 @@ const TIMETICKINFO* TPeriodicScheduler::CurrentTick() {
 void TPeriodicScheduler::DispatchRound(std::unique_lock<std::mutex>& Lock) {
     FDispatching = true;
     FDispatchThread = pthread_self();
-    const int64_t now = FDevice.NowNs();
-    FPreviousRoundNowNs = FRoundNowNs;
-    FRoundNowNs = now;
+    ++FRound;
     const bool light = FLightTicks;
     FRoundLight = light;
-    CollectDue(now);
+    CollectDue(FDevice.NowNs());
     Lock.unlock();
     if (light) {
         RunDue<false>();
@@ -312,14 +314,14 @@ std::optional<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::FindEvent(uint
     std::lock_guard lock(FLock);
     auto it = FHandles.find(Id);
     if (it == FHandles.end()) return std::nullopt;
-    return Event(it->second).Info;
+    return Event(it->second).Info();
 }
 
 std::vector<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::LiveEvents() {
     std::vector<std::pair<uint64_t, TEventInfo>> bySequence;
     {
         std::lock_guard lock(FLock);
-        for (const auto& [id, handle] : FHandles) bySequence.emplace_back(Event(handle).Sequence, Event(handle).Info);
+        for (const auto& [id, handle] : FHandles) bySequence.emplace_back(Event(handle).Sequence, Event(handle).Info());
     }
     std::sort(bySequence.begin(), bySequence.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     std::vector<TEventInfo> result;

@@ -120,9 +120,18 @@ private:
         uint64_t Sequence = 0;
         int64_t StartNs = 0;
         int64_t Tick = 0;  // index of the next due tick on the grid
-        TEventInfo Info{};
-        int64_t PeriodNs() const { return int64_t(Info.DelayMs) * 1000000; }
-        int64_t ToleranceNs() const { return int64_t(Info.ResolutionMs) * 1000000; }
+        uint32_t Id = 0;
+        uint32_t DelayMs = 0;
+        uint32_t ResolutionMs = 0;
+        // The last round that collected a tick of it, or the round under way
+        // when it started (a round number may come again after 2^32 rounds,
+        // which at worst makes a kill wait for a round that holds nothing of it).
+        uint32_t Round = 0;
+        LPTIMECALLBACK Proc = nullptr;
+        uintptr_t User = 0;
+        int64_t PeriodNs() const { return int64_t(DelayMs) * 1000000; }
+        int64_t ToleranceNs() const { return int64_t(ResolutionMs) * 1000000; }
+        TEventInfo Info() const { return {Id, DelayMs, ResolutionMs, Proc, User}; }
     };
     static_assert(sizeof(TEvent) == 64, "an event fits one cache line");
     // A tick collected for this round: what to call, and whose it is.
@@ -185,11 +194,9 @@ private:
     int64_t FArmedNs = kAwake;
     bool FDispatching = false;
     pthread_t FDispatchThread{};  // valid while FDispatching
-    // When the round under way and the one before it collected their ticks:
-    // an event whose last collected grid point lies between the two may have
-    // a callback in the round under way.
-    int64_t FRoundNowNs = INT64_MIN;
-    int64_t FPreviousRoundNowNs = INT64_MIN;
+    // The number of the round under way or of the last one: an event whose
+    // Round is this may have a callback in the round while FDispatching.
+    uint32_t FRound = 0;
     // ProcessFence is there: a tick then runs no fence instruction, and a
     // kill that meets a round that may hold its event runs ProcessFence
     // instead. Set at construction; each round copies it into FRoundLight,

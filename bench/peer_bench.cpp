@@ -409,20 +409,21 @@ int main(int argc, char** argv) {
             workloadCallbackNs[work.Tag].push_back(workCbNs);
 
             for (int turn = 0; turn < turns; ++turn) {
-                // Measured at the start of every turn; for each run of ours
-                // with many timers, just before and just after it too, its
-                // floor taking the mean of those two.
-                const double turnWakeNs = measureWakeup(kWakeupSeconds);
+                // Measured at the start of every turn of one timer; for each
+                // run of ours with many timers, just before and just after
+                // it, its floor taking the mean of those two.
+                const double turnWakeNs = oneTimer ? measureWakeup(kWakeupSeconds) : NAN;
                 std::vector<const TTimerKind*> turnOrder = order;
                 if (turn % 2) std::reverse(turnOrder.begin(), turnOrder.end());
                 for (const TTimerKind* timer : turnOrder) {
                     if (!timer->Child && work.Count != 1) continue;
                     std::fprintf(stderr, "peer_bench: round %d: %s %s\n", round + 1, timer->Label, work.Tag);
                     const bool ours = timer->Child && !std::strcmp(timer->Child, "ours");
-                    const double before = ours && !oneTimer ? measureWakeup(kWakeupSeconds) : turnWakeNs;
+                    const bool bracketed = ours && !oneTimer;
+                    const double before = bracketed ? measureWakeup(kWakeupSeconds) : turnWakeNs;
                     TRun run = timer->Child ? RunTimer(*timer, work, turnSeconds) : RunCyclictest(work, turnSeconds);
                     if (ours && run.Note.empty()) {
-                        const double wakeNs = oneTimer ? before : (before + measureWakeup(kWakeupSeconds)) / 2;
+                        const double wakeNs = bracketed ? (before + measureWakeup(kWakeupSeconds)) / 2 : before;
                         const double fewest = Get(run.Figures, "min_wakeups_per_s");
                         const double duePerS = Get(run.Figures, "ticks_due") / turnSeconds;
                         run.Figures["floor_wakeup_ns"] = wakeNs;

@@ -47,14 +47,13 @@ void FutexWakeAll(std::atomic<uint32_t>& Word) {
 thread_local const TIMETICKINFO* TPeriodicScheduler::tCurrentTick = nullptr;
 
 TPeriodicScheduler::TPeriodicScheduler(TTimerDevice& Device, TDispatch Dispatch)
-    : FDevice(Device), FDispatch(Dispatch), FRange(Device.Range()) {
+    : FDevice(Device), FDispatch(Dispatch), FRange(Device.Range()), FLightTicks(EnableProcessFence()) {
     // Allocated here rather than by the service thread's first round, which
     // would give that thread a malloc arena of its own (and its ticks more
     // cold pages to touch); they grow there only for rounds larger than this.
     FTaken.reserve(64);
     FDue.reserve(64);
     FCatchUp.reserve(16);
-    FLightTicks = EnableProcessFence();
 }
 
 TPeriodicScheduler::~TPeriodicScheduler() {
@@ -190,7 +189,6 @@ MMRESULT TPeriodicScheduler::KillEvent(uint32_t Id) {
     // that collected a tick of it can be running or about to run one.
     const bool self = IsDispatchThread();
     const bool inRound = FDispatching && event.Round == FRound;
-    const bool light = FRoundLight;
     lock.unlock();
     if (self || !inRound) return TIMERR_NOERROR;
     // Pairs with RunDue: either it sees the event dead before it calls back,
@@ -200,7 +198,7 @@ MMRESULT TPeriodicScheduler::KillEvent(uint32_t Id) {
     // own stores (LiveSequence, FKillWaiters), so that either RunDue loads
     // them afterwards or this thread sees what it stored before.
     FKillWaiters.fetch_add(1);
-    if (light) ProcessFence();
+    if (FLightTicks) ProcessFence();
     for (;;) {
         const uint32_t ends = FCallbackEnds.load();
         if (FRunningSequence.load() != sequence || FThreadGone.load()) break;
@@ -285,11 +283,9 @@ void TPeriodicScheduler::DispatchRound(std::unique_lock<std::mutex>& Lock) {
     FDispatching = true;
     FDispatchThread = pthread_self();
     ++FRound;
-    const bool light = FLightTicks;
-    FRoundLight = light;
     CollectDue(FDevice.NowNs());
     Lock.unlock();
-    if (light) {
+    if (FLightTicks) {
         RunDue<false>();
     } else {
         RunDue<true>();

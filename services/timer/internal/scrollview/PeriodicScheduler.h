@@ -172,6 +172,10 @@ private:
     TTimerDevice& FDevice;
     const TDispatch FDispatch;
     const TIMECAPS FRange;
+    // ProcessFence is there: a tick then runs no fence instruction, and a
+    // kill that meets a round that may hold its event runs ProcessFence
+    // instead. It never changes (registration survives fork).
+    const bool FLightTicks;
 
     std::mutex FLock;
     // Guarded by FLock: every thread that calls in (SetEvent, KillEvent, the
@@ -197,12 +201,6 @@ private:
     // The number of the round under way or of the last one: an event whose
     // Round is this may have a callback in the round while FDispatching.
     uint32_t FRound = 0;
-    // ProcessFence is there: a tick then runs no fence instruction, and a
-    // kill that meets a round that may hold its event runs ProcessFence
-    // instead. Set at construction; each round copies it into FRoundLight,
-    // which tells that round's killers which side fences.
-    bool FLightTicks = false;
-    bool FRoundLight = false;
     bool FThreadStarted = false;
     bool FThreadExited = false;
     // Set once, when SetEvent starts the thread; Stop reads it after

@@ -68,6 +68,13 @@ void AfterForkInChild() {
 // every program that uses the service.
 [[maybe_unused]] const int kForkHandlers = pthread_atfork(&PrepareFork, &AfterForkInParent, &AfterForkInChild);
 
+// The clock read that starts a grid, made once as the library loads: the
+// first one in a process runs cold (a lazily bound symbol, pages not yet
+// mapped) and took 1 to 12 us on a virtual machine, all of it landing between
+// the caller's "now" and the first event's grid, so that every tick of it
+// came that much later.
+[[maybe_unused]] const int64_t kClockWarmed = TMonotonicDevice::ClockNs();
+
 }  // namespace
 
 TTimeProvider& CurrentTimeProvider() {
@@ -97,10 +104,11 @@ MMRESULT timeEndPeriod(uint32_t Ms) {
 
 uint32_t timeSetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User, uint32_t Kind) {
     using namespace scrollview;
+    // The event's grid starts now: before anything else this call touches,
+    // the first call building the service included.
+    const int64_t startNs = TMonotonicDevice::ClockNs();
     if (TTimeProvider* installed = gInstalled.load(std::memory_order_acquire))
         return installed->SetEvent(DelayMs, ResolutionMs, Proc, User, Kind);
-    // The event's grid starts now, before the first call builds the service.
-    const int64_t startNs = TMonotonicDevice::ClockNs();
     return RealScheduler().SetEventFrom(startNs, DelayMs, ResolutionMs, Proc, User, Kind);
 }
 

@@ -173,10 +173,39 @@ int64_t TDeadlineWheel::NextWakeNs() const {
     return wake;
 }
 
-void TDeadlineWheel::TakeInto(uint32_t Handle, std::vector<TEntry>& Due) {
-    Due.push_back(FNodes[Handle].Entry);
-    UnlinkFromRing(Handle);
-    --FSize;
+void TDeadlineWheel::TakeSlot(size_t Index, std::vector<TEntry>& Due) {
+    // The whole list leaves at once: no node's neighbours need mending.
+    size_t taken = 0;
+    for (uint32_t h = FHeads[Index]; h != kNil; ++taken) {
+        TNode& node = FNodes[h];
+        Due.push_back(node.Entry);
+        node.Slot = kAbsent;
+        h = node.Next;
+    }
+    FHeads[Index] = kNil;
+    FTails[Index] = kNil;
+    FOccupied[Index / 64] &= ~(uint64_t(1) << (Index % 64));
+    FRingCount -= taken;
+    FSize -= taken;
+}
+
+void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TEntry>& Due) {
+    // One pass: what is due leaves, what stays is summarised again.
+    TSummary summary{kNone, std::numeric_limits<int64_t>::min()};
+    for (uint32_t h = FHeads[Index]; h != kNil;) {
+        TNode& node = FNodes[h];
+        const uint32_t next = node.Next;
+        if (node.Entry.DeadlineNs <= NowNs) {
+            Due.push_back(node.Entry);
+            UnlinkFromRing(h);
+            --FSize;
+        } else {
+            summary.MinLatestNs = std::min(summary.MinLatestNs, node.Entry.LatestNs);
+            summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, node.Entry.DeadlineNs);
+        }
+        h = next;
+    }
+    if (FHeads[Index] != kNil) FSummaries[Index] = summary;
 }
 
 void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
@@ -192,20 +221,14 @@ void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
             continue;
         }
         if (s > nowSlot) break;
-        uint32_t& head = FHeads[IndexOf(s)];
         if (s < nowSlot) {
             // Every entry of an earlier slot is due.
-            while (head != kNil) TakeInto(head, Due);
+            TakeSlot(IndexOf(s), Due);
             Rebase(s + 1);
             continue;
         }
         // Now's own slot: take what is due, keep the rest.
-        for (uint32_t h = head; h != kNil;) {
-            const uint32_t next = FNodes[h].Next;
-            if (FNodes[h].Entry.DeadlineNs <= NowNs) TakeInto(h, Due);
-            h = next;
-        }
-        Summarise(uint32_t(IndexOf(s)));
+        TakeDueFromSlot(IndexOf(s), NowNs, Due);
         break;
     }
     if (FSize == 0) {

@@ -88,8 +88,10 @@ private:
     void MoveCursorBack(int64_t Slot);
     // Recomputes a ring slot's summary after entries left it.
     void Summarise(uint32_t Slot);
-    // Takes `Handle` out of its ring slot into Due.
-    void TakeInto(uint32_t Handle, std::vector<TEntry>& Due);
+    // Moves every entry of a ring slot into Due.
+    void TakeSlot(size_t Index, std::vector<TEntry>& Due);
+    // Moves the entries of a ring slot due by NowNs into Due.
+    void TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TEntry>& Due);
 
     // The far heap of handles, ordered by Earlier on their entries.
     const TEntry& FarAt(size_t Index) const { return FNodes[FFar[Index]].Entry; }

@@ -9,6 +9,9 @@ namespace scrollview {
 // + kSlots), slot s at s % kSlots, each with its deadline within its slot; the
 // far heap holds the rest, all at or past the ring's end. So visiting the ring
 // from the cursor, then the heap, visits the entries in order of their slots.
+// A slot not marked unsorted has its list in (deadline, order) order, as it is
+// when events come back to their grid one after another; its walks then stop
+// where the answer is found instead of at the list's end.
 
 int64_t TDeadlineWheel::NextOccupied(int64_t From) const {
     if (FRingCount == 0) return kNone;
@@ -40,7 +43,10 @@ void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t Slot) {
     TSummary& summary = FSummaries[index];
     if (node.Prev == kNil) {
         summary = {node.Entry.LatestNs, node.Entry.DeadlineNs};
+        SetBit(FUnsorted, index, false);
+        SetBit(FStale, index, false);
     } else {
+        if (Earlier(node.Entry, FNodes[node.Prev].Entry)) SetBit(FUnsorted, index, true);
         summary.MinLatestNs = std::min(summary.MinLatestNs, node.Entry.LatestNs);
         summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, node.Entry.DeadlineNs);
     }
@@ -71,6 +77,8 @@ void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestN
         FTails.assign(kSlots, kNil);
         FSummaries.assign(kSlots, TSummary{});
         FOccupied.assign(kSlots / 64, 0);
+        FUnsorted.assign(kSlots / 64, 0);
+        FStale.assign(kSlots / 64, 0);
     }
     if (Handle >= FNodes.size()) FNodes.resize(std::max<size_t>(Handle + 1, FNodes.size() * 2));
     FNodes[Handle].Entry = {DeadlineNs, std::max(LatestNs, DeadlineNs), Order, Handle};
@@ -102,20 +110,34 @@ bool TDeadlineWheel::Remove(uint32_t Handle) {
         FarRemoveAt(node.Next);
         node.Slot = kAbsent;
     } else {
+        // The slot's summary, now a bound rather than exact, is made exact
+        // again when a wake-up is chosen by it: killing every entry of a
+        // crowded slot one by one then costs no walk per kill.
         const uint32_t slot = node.Slot;
         UnlinkFromRing(Handle);
-        Summarise(slot);
+        SetBit(FStale, slot, true);
     }
     --FSize;
     return true;
 }
 
-void TDeadlineWheel::Summarise(uint32_t Slot) {
+void TDeadlineWheel::Summarise(uint32_t Slot) const {
+    SetBit(FStale, Slot, false);
     if (FHeads[Slot] == kNil) return;
     TSummary summary{kNone, std::numeric_limits<int64_t>::min()};
-    for (uint32_t h = FHeads[Slot]; h != kNil; h = FNodes[h].Next) {
-        summary.MinLatestNs = std::min(summary.MinLatestNs, FNodes[h].Entry.LatestNs);
-        summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, FNodes[h].Entry.DeadlineNs);
+    if (!TestBit(FUnsorted, Slot)) {
+        // The last deadline is the latest; and as no window closes before it
+        // opens, the walk for the earliest close ends at the first deadline
+        // not before the earliest close seen.
+        summary.MaxDeadlineNs = FNodes[FTails[Slot]].Entry.DeadlineNs;
+        for (uint32_t h = FHeads[Slot]; h != kNil && FNodes[h].Entry.DeadlineNs < summary.MinLatestNs;
+             h = FNodes[h].Next)
+            summary.MinLatestNs = std::min(summary.MinLatestNs, FNodes[h].Entry.LatestNs);
+    } else {
+        for (uint32_t h = FHeads[Slot]; h != kNil; h = FNodes[h].Next) {
+            summary.MinLatestNs = std::min(summary.MinLatestNs, FNodes[h].Entry.LatestNs);
+            summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, FNodes[h].Entry.DeadlineNs);
+        }
     }
     FSummaries[Slot] = summary;
 }
@@ -151,7 +173,7 @@ int64_t TDeadlineWheel::NextWakeNs() const {
     int64_t last = FCursor;  // the last slot that can hold an entry due by W
     for (int64_t s = NextOccupied(FCursor); s != kNone; s = NextOccupied(s + 1)) {
         if (SlotStartNs(s) > closes) break;
-        closes = std::min(closes, FSummaries[IndexOf(s)].MinLatestNs);
+        closes = std::min(closes, SummaryOf(IndexOf(s)).MinLatestNs);
         last = s;
     }
     FarLowerToLatest(0, closes);
@@ -159,9 +181,16 @@ int64_t TDeadlineWheel::NextWakeNs() const {
     // else from a walk through the one slot that W cuts.
     int64_t wake = std::numeric_limits<int64_t>::min();
     for (int64_t s = NextOccupied(FCursor); s != kNone && s <= last; s = NextOccupied(s + 1)) {
-        const TSummary& summary = FSummaries[IndexOf(s)];
+        const TSummary& summary = SummaryOf(IndexOf(s));
         if (summary.MaxDeadlineNs <= closes) {
             wake = std::max(wake, summary.MaxDeadlineNs);
+            continue;
+        }
+        if (!TestBit(FUnsorted, IndexOf(s))) {
+            // From the end back to the last deadline by W.
+            uint32_t h = FTails[IndexOf(s)];
+            while (h != kNil && FNodes[h].Entry.DeadlineNs > closes) h = FNodes[h].Prev;
+            if (h != kNil) wake = std::max(wake, FNodes[h].Entry.DeadlineNs);
             continue;
         }
         for (uint32_t h = FHeads[IndexOf(s)]; h != kNil; h = FNodes[h].Next) {
@@ -190,6 +219,16 @@ void TDeadlineWheel::TakeSlot(size_t Index, std::vector<TEntry>& Due) {
 }
 
 void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TEntry>& Due) {
+    if (!TestBit(FUnsorted, Index)) {
+        // What is due is at the front.
+        while (FHeads[Index] != kNil && FNodes[FHeads[Index]].Entry.DeadlineNs <= NowNs) {
+            Due.push_back(FNodes[FHeads[Index]].Entry);
+            UnlinkFromRing(FHeads[Index]);
+            --FSize;
+        }
+        Summarise(uint32_t(Index));
+        return;
+    }
     // One pass: what is due leaves, what stays is summarised again.
     TSummary summary{kNone, std::numeric_limits<int64_t>::min()};
     for (uint32_t h = FHeads[Index]; h != kNil;) {
@@ -206,6 +245,7 @@ void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TE
         h = next;
     }
     if (FHeads[Index] != kNil) FSummaries[Index] = summary;
+    SetBit(FStale, Index, false);
 }
 
 void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {

@@ -145,6 +145,27 @@ struct TModel {
 // Periodic entries re-queued on their grid as a scheduler does, random
 // removals and insertions, time moving by steps from a microsecond to well
 // past the ring's span: the wheel must agree with the list at every step.
+// A million entries in one slot, removed one by one from the front and then
+// from the middle: no removal walks the slot (a million walks through it
+// would not finish), and the wake-up chosen afterwards is still exact.
+TEST(DeadlineWheel, EmptyingACrowdedSlotOneByOneIsLinear) {
+    constexpr uint32_t kEntries = 1000000;
+    TDeadlineWheel wheel;
+    for (uint32_t i = 0; i < kEntries; ++i) {
+        const int64_t at = kT0 + int64_t(i) / 2;  // all within one slot of about 1 ms
+        wheel.Insert(i, at, at + (i % 3) * kMs, i);
+    }
+    for (uint32_t i = 0; i < kEntries / 2; ++i) ASSERT_TRUE(wheel.Remove(i));
+    // Left: kT0 + 250 us onwards; the first tolerance-0 entry (i % 3 == 0)
+    // closes first, at its own deadline.
+    const uint32_t firstNarrow = (kEntries / 2 + 2) / 3 * 3;
+    EXPECT_EQ(wheel.NextWakeNs(), kT0 + int64_t(firstNarrow) / 2);
+    for (uint32_t i = kEntries - 2; i > kEntries / 2; --i) ASSERT_TRUE(wheel.Remove(i));
+    EXPECT_EQ(wheel.Size(), 2u);
+    // kEntries / 2 (tolerance 2 ms) and kEntries - 1 (tolerance 0, at kT0 + 500 us).
+    EXPECT_EQ(wheel.NextWakeNs(), kT0 + int64_t(kEntries - 1) / 2);
+}
+
 TEST(DeadlineWheel, AgreesWithABruteForceListOverALongRandomRun) {
     std::mt19937_64 random(20261217);
     TDeadlineWheel wheel;

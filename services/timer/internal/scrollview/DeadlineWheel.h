@@ -10,9 +10,11 @@
 // the entries due within its span, each slot a doubly linked list through the
 // entries' nodes; later ones wait in a min-heap and move into the wheel as its
 // cursor comes near. Insert and Remove are O(1) in the wheel (O(log n) for the
-// far heap); a wake-up costs in proportion to the entries it serves plus those
-// sharing their slots. Memory is one node per handle and 32 KB of slot ends,
-// allocated with the first entry; nothing allocates once the handles exist.
+// far heap); a wake-up costs in proportion to the entries it serves, plus,
+// where a slot's list is out of deadline order or entries have been removed
+// from it since, the others sharing their slots. Memory is one node per
+// handle and 33 KB of slot ends and bits, allocated with the first entry;
+// nothing allocates once the handles exist.
 //
 // Not thread-safe: the scheduler calls it under its lock. Times are >= 0.
 #include <cstddef>
@@ -86,8 +88,18 @@ private:
     void Rebase(int64_t Slot);
     // Moves the cursor back to `Slot`, for an entry due before it.
     void MoveCursorBack(int64_t Slot);
+    static bool TestBit(const std::vector<uint64_t>& Bits, size_t Index) { return (Bits[Index / 64] >> (Index % 64)) & 1; }
+    static void SetBit(std::vector<uint64_t>& Bits, size_t Index, bool On) {
+        const uint64_t bit = uint64_t(1) << (Index % 64);
+        Bits[Index / 64] = On ? Bits[Index / 64] | bit : Bits[Index / 64] & ~bit;
+    }
     // Recomputes a ring slot's summary after entries left it.
-    void Summarise(uint32_t Slot);
+    void Summarise(uint32_t Slot) const;
+    // A ring slot's summary, made exact first if entries have left it.
+    const TSummary& SummaryOf(size_t Index) const {
+        if (TestBit(FStale, Index)) Summarise(uint32_t(Index));
+        return FSummaries[Index];
+    }
     // Moves every entry of a ring slot into Due.
     void TakeSlot(size_t Index, std::vector<TEntry>& Due);
     // Moves the entries of a ring slot due by NowNs into Due.
@@ -109,8 +121,12 @@ private:
     std::vector<TNode> FNodes;         // by handle
     std::vector<uint32_t> FHeads;      // kSlots list heads once used, slot s at s % kSlots
     std::vector<uint32_t> FTails;      // and their ends: a list keeps the order of insertion
-    std::vector<TSummary> FSummaries;  // by ring slot, valid while it holds entries
+    // By ring slot, valid while it holds entries; a stale one (entries were
+    // removed since) bounds its entries' windows and is recomputed when read.
+    mutable std::vector<TSummary> FSummaries;
+    mutable std::vector<uint64_t> FStale;
     std::vector<uint64_t> FOccupied;   // one bit per ring slot
+    std::vector<uint64_t> FUnsorted;   // one bit per ring slot whose list is out of order
     int64_t FCursor = 0;               // slot number of the ring's first slot
     std::vector<uint32_t> FFar;        // handles of the entries at or past cursor + kSlots
     size_t FSize = 0;

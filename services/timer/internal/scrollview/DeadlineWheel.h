@@ -88,7 +88,9 @@ private:
     void Rebase(int64_t Slot);
     // Moves the cursor back to `Slot`, for an entry due before it.
     void MoveCursorBack(int64_t Slot);
-    static bool TestBit(const std::vector<uint64_t>& Bits, size_t Index) { return (Bits[Index / 64] >> (Index % 64)) & 1; }
+    static bool TestBit(const std::vector<uint64_t>& Bits, size_t Index) {
+        return (Bits[Index / 64] >> (Index % 64)) & 1;
+    }
     static void SetBit(std::vector<uint64_t>& Bits, size_t Index, bool On) {
         const uint64_t bit = uint64_t(1) << (Index % 64);
         Bits[Index / 64] = On ? Bits[Index / 64] | bit : Bits[Index / 64] & ~bit;
@@ -118,17 +120,17 @@ private:
     void FarLowerToLatest(size_t Index, int64_t& Bound) const;
     void FarRaiseToDeadline(size_t Index, int64_t Bound, int64_t& Max) const;
 
-    std::vector<TNode> FNodes;         // by handle
-    std::vector<uint32_t> FHeads;      // kSlots list heads once used, slot s at s % kSlots
-    std::vector<uint32_t> FTails;      // and their ends: a list keeps the order of insertion
+    std::vector<TNode> FNodes;     // by handle
+    std::vector<uint32_t> FHeads;  // kSlots list heads once used, slot s at s % kSlots
+    std::vector<uint32_t> FTails;  // and their ends: a list keeps the order of insertion
     // By ring slot, valid while it holds entries; a stale one (entries were
     // removed since) bounds its entries' windows and is recomputed when read.
     mutable std::vector<TSummary> FSummaries;
     mutable std::vector<uint64_t> FStale;
-    std::vector<uint64_t> FOccupied;   // one bit per ring slot
-    std::vector<uint64_t> FUnsorted;   // one bit per ring slot whose list is out of order
-    int64_t FCursor = 0;               // slot number of the ring's first slot
-    std::vector<uint32_t> FFar;        // handles of the entries at or past cursor + kSlots
+    std::vector<uint64_t> FOccupied;  // one bit per ring slot
+    std::vector<uint64_t> FUnsorted;  // one bit per ring slot whose list is out of order
+    int64_t FCursor = 0;              // slot number of the ring's first slot
+    std::vector<uint32_t> FFar;       // handles of the entries at or past cursor + kSlots
     size_t FSize = 0;
     size_t FRingCount = 0;
 };

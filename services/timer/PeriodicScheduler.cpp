@@ -238,8 +238,16 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
         event.Tick =
             stalled ? std::max(event.Tick + 1, (NowNs - event.StartNs) / event.PeriodNs() + 1) : event.Tick + 1;
         event.Round = FRound;
-        FDue.push_back({&event, event.Sequence, event.Id, static_cast<uint32_t>(event.Tick - tick), event.Proc,
-                        event.User, entry.DeadlineNs});
+        // Filled in place: a braced temporary is built on the stack and
+        // copied, which costs a stalled load per tick.
+        TDue& due = FDue.emplace_back();
+        due.Event = &event;
+        due.Sequence = event.Sequence;
+        due.Id = event.Id;
+        due.Ticks = static_cast<uint32_t>(event.Tick - tick);
+        due.Proc = event.Proc;
+        due.User = event.User;
+        due.DueNs = entry.DeadlineNs;
         const int64_t deadline = event.StartNs + event.Tick * event.PeriodNs();
         if (deadline <= NowNs) {
             FCatchUp.push_back({deadline, deadline + event.ToleranceNs(), event.Sequence, entry.Handle});

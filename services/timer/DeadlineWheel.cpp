@@ -30,12 +30,12 @@ int64_t TDeadlineWheel::NextOccupied(int64_t From) const {
 
 void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t Slot) {
     const size_t index = IndexOf(Slot);
-    TNode& node = FNodes[Handle];
+    TNode& node = Node(Handle);
     node.Slot = uint32_t(index);
     node.Next = kNil;
     node.Prev = FTails[index];
     if (node.Prev != kNil) {
-        FNodes[node.Prev].Next = Handle;
+        Node(node.Prev).Next = Handle;
     } else {
         FHeads[index] = Handle;
     }
@@ -46,7 +46,7 @@ void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t Slot) {
         SetBit(FUnsorted, index, false);
         SetBit(FStale, index, false);
     } else {
-        if (Earlier(node.Entry, FNodes[node.Prev].Entry)) SetBit(FUnsorted, index, true);
+        if (Earlier(node.Entry, Node(node.Prev).Entry)) SetBit(FUnsorted, index, true);
         summary.MinLatestNs = std::min(summary.MinLatestNs, node.Entry.LatestNs);
         summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, node.Entry.DeadlineNs);
     }
@@ -55,15 +55,15 @@ void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t Slot) {
 }
 
 void TDeadlineWheel::UnlinkFromRing(uint32_t Handle) {
-    TNode& node = FNodes[Handle];
+    TNode& node = Node(Handle);
     if (node.Prev != kNil) {
-        FNodes[node.Prev].Next = node.Next;
+        Node(node.Prev).Next = node.Next;
     } else {
         FHeads[node.Slot] = node.Next;
         if (node.Next == kNil) FOccupied[node.Slot / 64] &= ~(uint64_t(1) << (node.Slot % 64));
     }
     if (node.Next != kNil) {
-        FNodes[node.Next].Prev = node.Prev;
+        Node(node.Next).Prev = node.Prev;
     } else {
         FTails[node.Slot] = node.Prev;
     }
@@ -80,8 +80,10 @@ void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestN
         FUnsorted.assign(kSlots / 64, 0);
         FStale.assign(kSlots / 64, 0);
     }
-    if (Handle >= FNodes.size()) FNodes.resize(std::max<size_t>(Handle + 1, FNodes.size() * 2));
-    FNodes[Handle].Entry = {DeadlineNs, std::max(LatestNs, DeadlineNs), Order, Handle};
+    // One chunk at a time, none of them ever moved: a growing wheel copies
+    // nothing and touches only its new chunk's pages.
+    while ((Handle >> kNodeChunkBits) >= FNodes.size()) FNodes.push_back(std::make_unique<TNode[]>(kNodeChunk));
+    Node(Handle).Entry = {DeadlineNs, std::max(LatestNs, DeadlineNs), Order, Handle};
     const int64_t slot = SlotOf(DeadlineNs);
     if (FSize == 0) {
         FCursor = slot;  // an empty wheel starts where its first entry is due
@@ -100,12 +102,12 @@ void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestN
 }
 
 bool TDeadlineWheel::Contains(uint32_t Handle) const {
-    return Handle < FNodes.size() && FNodes[Handle].Slot != kAbsent;
+    return (Handle >> kNodeChunkBits) < FNodes.size() && Node(Handle).Slot != kAbsent;
 }
 
 bool TDeadlineWheel::Remove(uint32_t Handle) {
     if (!Contains(Handle)) return false;
-    TNode& node = FNodes[Handle];
+    TNode& node = Node(Handle);
     if (node.Slot == kInFar) {
         FarRemoveAt(node.Next);
         node.Slot = kAbsent;
@@ -129,14 +131,13 @@ void TDeadlineWheel::Summarise(uint32_t Slot) const {
         // The last deadline is the latest; and as no window closes before it
         // opens, the walk for the earliest close ends at the first deadline
         // not before the earliest close seen.
-        summary.MaxDeadlineNs = FNodes[FTails[Slot]].Entry.DeadlineNs;
-        for (uint32_t h = FHeads[Slot]; h != kNil && FNodes[h].Entry.DeadlineNs < summary.MinLatestNs;
-             h = FNodes[h].Next)
-            summary.MinLatestNs = std::min(summary.MinLatestNs, FNodes[h].Entry.LatestNs);
+        summary.MaxDeadlineNs = Node(FTails[Slot]).Entry.DeadlineNs;
+        for (uint32_t h = FHeads[Slot]; h != kNil && Node(h).Entry.DeadlineNs < summary.MinLatestNs; h = Node(h).Next)
+            summary.MinLatestNs = std::min(summary.MinLatestNs, Node(h).Entry.LatestNs);
     } else {
-        for (uint32_t h = FHeads[Slot]; h != kNil; h = FNodes[h].Next) {
-            summary.MinLatestNs = std::min(summary.MinLatestNs, FNodes[h].Entry.LatestNs);
-            summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, FNodes[h].Entry.DeadlineNs);
+        for (uint32_t h = FHeads[Slot]; h != kNil; h = Node(h).Next) {
+            summary.MinLatestNs = std::min(summary.MinLatestNs, Node(h).Entry.LatestNs);
+            summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, Node(h).Entry.DeadlineNs);
         }
     }
     FSummaries[Slot] = summary;
@@ -148,7 +149,7 @@ void TDeadlineWheel::Rebase(int64_t Slot) {
     while (!FFar.empty() && SlotOf(FarAt(0).DeadlineNs) < FCursor + kSlots) {
         const uint32_t handle = FFar[0];
         FarRemoveAt(0);
-        LinkIntoRing(handle, SlotOf(FNodes[handle].Entry.DeadlineNs));
+        LinkIntoRing(handle, SlotOf(Node(handle).Entry.DeadlineNs));
     }
 }
 
@@ -189,12 +190,12 @@ int64_t TDeadlineWheel::NextWakeNs() const {
         if (!TestBit(FUnsorted, IndexOf(s))) {
             // From the end back to the last deadline by W.
             uint32_t h = FTails[IndexOf(s)];
-            while (h != kNil && FNodes[h].Entry.DeadlineNs > closes) h = FNodes[h].Prev;
-            if (h != kNil) wake = std::max(wake, FNodes[h].Entry.DeadlineNs);
+            while (h != kNil && Node(h).Entry.DeadlineNs > closes) h = Node(h).Prev;
+            if (h != kNil) wake = std::max(wake, Node(h).Entry.DeadlineNs);
             continue;
         }
-        for (uint32_t h = FHeads[IndexOf(s)]; h != kNil; h = FNodes[h].Next) {
-            const int64_t deadline = FNodes[h].Entry.DeadlineNs;
+        for (uint32_t h = FHeads[IndexOf(s)]; h != kNil; h = Node(h).Next) {
+            const int64_t deadline = Node(h).Entry.DeadlineNs;
             if (deadline <= closes) wake = std::max(wake, deadline);
         }
     }
@@ -206,7 +207,7 @@ void TDeadlineWheel::TakeSlot(size_t Index, std::vector<TEntry>& Due) {
     // The whole list leaves at once: no node's neighbours need mending.
     size_t taken = 0;
     for (uint32_t h = FHeads[Index]; h != kNil; ++taken) {
-        TNode& node = FNodes[h];
+        TNode& node = Node(h);
         Due.push_back(node.Entry);
         node.Slot = kAbsent;
         h = node.Next;
@@ -221,8 +222,8 @@ void TDeadlineWheel::TakeSlot(size_t Index, std::vector<TEntry>& Due) {
 void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TEntry>& Due) {
     if (!TestBit(FUnsorted, Index)) {
         // What is due is at the front.
-        while (FHeads[Index] != kNil && FNodes[FHeads[Index]].Entry.DeadlineNs <= NowNs) {
-            Due.push_back(FNodes[FHeads[Index]].Entry);
+        while (FHeads[Index] != kNil && Node(FHeads[Index]).Entry.DeadlineNs <= NowNs) {
+            Due.push_back(Node(FHeads[Index]).Entry);
             UnlinkFromRing(FHeads[Index]);
             --FSize;
         }
@@ -232,7 +233,7 @@ void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TE
     // One pass: what is due leaves, what stays is summarised again.
     TSummary summary{kNone, std::numeric_limits<int64_t>::min()};
     for (uint32_t h = FHeads[Index]; h != kNil;) {
-        TNode& node = FNodes[h];
+        TNode& node = Node(h);
         const uint32_t next = node.Next;
         if (node.Entry.DeadlineNs <= NowNs) {
             Due.push_back(node.Entry);
@@ -284,8 +285,8 @@ void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
 
 void TDeadlineWheel::FarSet(size_t Index, uint32_t Handle) {
     FFar[Index] = Handle;
-    FNodes[Handle].Slot = kInFar;
-    FNodes[Handle].Next = uint32_t(Index);
+    Node(Handle).Slot = kInFar;
+    Node(Handle).Next = uint32_t(Index);
 }
 
 void TDeadlineWheel::FarPush(uint32_t Handle) {
@@ -300,14 +301,14 @@ void TDeadlineWheel::FarRemoveAt(size_t Index) {
     if (Index == FFar.size()) return;
     FarSet(Index, last);
     FarSiftUp(Index);
-    FarSiftDown(FNodes[last].Next);
+    FarSiftDown(Node(last).Next);
 }
 
 void TDeadlineWheel::FarSiftUp(size_t Index) {
     const uint32_t handle = FFar[Index];
     while (Index > 0) {
         const size_t parent = (Index - 1) / 2;
-        if (!Earlier(FNodes[handle].Entry, FarAt(parent))) break;
+        if (!Earlier(Node(handle).Entry, FarAt(parent))) break;
         FarSet(Index, FFar[parent]);
         Index = parent;
     }
@@ -321,7 +322,7 @@ void TDeadlineWheel::FarSiftDown(size_t Index) {
         size_t child = 2 * Index + 1;
         if (child >= size) break;
         if (child + 1 < size && Earlier(FarAt(child + 1), FarAt(child))) ++child;
-        if (!Earlier(FarAt(child), FNodes[handle].Entry)) break;
+        if (!Earlier(FarAt(child), Node(handle).Entry)) break;
         FarSet(Index, FFar[child]);
         Index = child;
     }

@@ -98,7 +98,7 @@ uint32_t TPeriodicScheduler::PeriodRequests(uint32_t Ms) {
 uint32_t TPeriodicScheduler::NextId() {
     do {
         ++FLastId;
-    } while (FLastId == 0 || FHandles.count(FLastId));
+    } while (FLastId == 0 || FIds.Contains(FLastId));
     return FLastId;
 }
 
@@ -128,16 +128,10 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
     if (!InRange(DelayMs) || !Proc || Kind != TIME_PERIODIC) return 0;
     std::unique_lock lock(FLock);
     if (FStopping) return 0;
-    uint32_t handle;
-    if (FFreeHandles.empty()) {
-        handle = FHandleCount++;
-        if ((handle >> kChunkBits) == FChunks.size()) FChunks.push_back(std::make_unique<TEvent[]>(1u << kChunkBits));
-    } else {
-        handle = FFreeHandles.back();
-        FFreeHandles.pop_back();
-    }
+    const uint32_t handle = FIds.Add(NextId());
+    if ((handle >> kChunkBits) == FChunks.size()) FChunks.push_back(std::make_unique<TEvent[]>(1u << kChunkBits));
     TEvent& event = Event(handle);
-    event.Id = NextId();
+    event.Id = FLastId;
     event.DelayMs = DelayMs;
     event.ResolutionMs = ResolutionMs;
     event.Round = FRound;
@@ -147,15 +141,13 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
     event.StartNs = StartNs;
     event.Tick = 1;
     event.LiveSequence.store(event.Sequence);
-    FHandles.emplace(event.Id, handle);
     Queue(handle, event);
     if (FDispatch == TDispatch::kServiceThread && !FThreadStarted) {
         FThreadStarted = pthread_create(&FThread, nullptr, &TPeriodicScheduler::ThreadMain, this) == 0;
         if (!FThreadStarted) {
             FWheel.Remove(handle);
-            FHandles.erase(event.Id);
+            FIds.Remove(event.Id);
             event.LiveSequence.store(0);
-            FFreeHandles.push_back(handle);
             return 0;
         }
     }
@@ -174,15 +166,12 @@ bool TPeriodicScheduler::IsDispatchThread() const {
 
 MMRESULT TPeriodicScheduler::KillEvent(uint32_t Id) {
     std::unique_lock lock(FLock);
-    auto it = FHandles.find(Id);
-    if (it == FHandles.end()) return TIMERR_NOCANDO;
-    const uint32_t handle = it->second;
-    FHandles.erase(it);
+    const uint32_t handle = FIds.Remove(Id);
+    if (handle == TIdTable::kNone) return TIMERR_NOCANDO;
     TEvent& event = Event(handle);
     const uint64_t sequence = event.Sequence;
     event.LiveSequence.store(0);
     FWheel.Remove(handle);
-    FFreeHandles.push_back(handle);
     // The service thread is not woken: at worst it wakes once for nothing.
     // A running callback of this event is waited for, unless it is the caller
     // itself (or of a thread that Stop gave up on). Only a round under way
@@ -316,16 +305,17 @@ int64_t TPeriodicScheduler::NextWakeNs() {
 
 std::optional<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::FindEvent(uint32_t Id) {
     std::lock_guard lock(FLock);
-    auto it = FHandles.find(Id);
-    if (it == FHandles.end()) return std::nullopt;
-    return Event(it->second).Info();
+    const uint32_t handle = FIds.Find(Id);
+    if (handle == TIdTable::kNone) return std::nullopt;
+    return Event(handle).Info();
 }
 
 std::vector<TPeriodicScheduler::TEventInfo> TPeriodicScheduler::LiveEvents() {
     std::vector<std::pair<uint64_t, TEventInfo>> bySequence;
     {
         std::lock_guard lock(FLock);
-        for (const auto& [id, handle] : FHandles) bySequence.emplace_back(Event(handle).Sequence, Event(handle).Info());
+        FIds.ForEach(
+            [&](uint32_t, uint32_t Handle) { bySequence.emplace_back(Event(Handle).Sequence, Event(Handle).Info()); });
     }
     std::sort(bySequence.begin(), bySequence.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     std::vector<TEventInfo> result;
@@ -409,12 +399,10 @@ void TPeriodicScheduler::AfterForkInChild() {
     // tick a round on this thread has already collected (a fork from a
     // callback) finds its event gone. The chunks stay, as such a round still
     // points into them; the child hands their slots out again from the first.
-    for (const auto& entry : FHandles) FWheel.Remove(entry.second);
-    FHandles.clear();
+    FIds.ForEach([&](uint32_t, uint32_t Handle) { FWheel.Remove(Handle); });
     for (auto& chunk : FChunks)
         for (uint32_t slot = 0; slot < (1u << kChunkBits); ++slot) chunk[slot].LiveSequence.store(0);
-    FFreeHandles.clear();
-    FHandleCount = 0;
+    FIds.Clear();
     // Whoever waited for a callback to end was another thread.
     FKillWaiters.store(0);
     // So was whoever waited in Stop for the thread's exit, and may have left

@@ -13,13 +13,16 @@
 // far heap); a wake-up costs in proportion to the entries it serves, plus,
 // where a slot's list is out of deadline order or entries have been removed
 // from it since, the others sharing their slots. Memory is one node per
-// handle and 33 KB of slot ends and bits, allocated with the first entry;
-// nothing allocates once the handles exist.
+// handle, in chunks that never move, and 33 KB of slot ends and bits,
+// allocated with the first entry; nothing allocates once the handles exist,
+// and growing copies nothing.
 //
 // Not thread-safe: the scheduler calls it under its lock. Times are >= 0.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace scrollview {
@@ -108,7 +111,7 @@ private:
     void TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TEntry>& Due);
 
     // The far heap of handles, ordered by Earlier on their entries.
-    const TEntry& FarAt(size_t Index) const { return FNodes[FFar[Index]].Entry; }
+    const TEntry& FarAt(size_t Index) const { return Node(FFar[Index]).Entry; }
     void FarPush(uint32_t Handle);
     void FarRemoveAt(size_t Index);
     void FarSiftUp(size_t Index);
@@ -120,7 +123,12 @@ private:
     void FarLowerToLatest(size_t Index, int64_t& Bound) const;
     void FarRaiseToDeadline(size_t Index, int64_t Bound, int64_t& Max) const;
 
-    std::vector<TNode> FNodes;     // by handle
+    // The nodes by handle, in chunks that never move.
+    static constexpr uint32_t kNodeChunkBits = 8;
+    static constexpr uint32_t kNodeChunk = 1u << kNodeChunkBits;
+    TNode& Node(uint32_t Handle) { return FNodes[Handle >> kNodeChunkBits][Handle & (kNodeChunk - 1)]; }
+    const TNode& Node(uint32_t Handle) const { return FNodes[Handle >> kNodeChunkBits][Handle & (kNodeChunk - 1)]; }
+    std::vector<std::unique_ptr<TNode[]>> FNodes;
     std::vector<uint32_t> FHeads;  // kSlots list heads once used, slot s at s % kSlots
     std::vector<uint32_t> FTails;  // and their ends: a list keeps the order of insertion
     // By ring slot, valid while it holds entries; a stale one (entries were
@@ -130,7 +138,7 @@ private:
     std::vector<uint64_t> FOccupied;  // one bit per ring slot
     std::vector<uint64_t> FUnsorted;  // one bit per ring slot whose list is out of order
     int64_t FCursor = 0;              // slot number of the ring's first slot
-    std::vector<uint32_t> FFar;       // handles of the entries at or past cursor + kSlots
+    std::deque<uint32_t> FFar;        // handles of the entries at or past cursor + kSlots; grows without copying
     size_t FSize = 0;
     size_t FRingCount = 0;
 };

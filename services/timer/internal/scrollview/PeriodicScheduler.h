@@ -26,10 +26,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include <scrollview/DeadlineWheel.h>
+#include <scrollview/IdTable.h>
 #include <scrollview/TimeProvider.h>
 #include <scrollview/TimerDevice.h>
 
@@ -184,12 +184,10 @@ private:
     // thread may hold a pointer to one across a round.
     static constexpr uint32_t kChunkBits = 6;
     std::vector<std::unique_ptr<TEvent[]>> FChunks;
-    uint32_t FHandleCount = 0;  // handles ever handed out
     TEvent& Event(uint32_t Handle) { return FChunks[Handle >> kChunkBits][Handle & ((1u << kChunkBits) - 1)]; }
-    std::vector<uint32_t> FFreeHandles;               // slots of killed events, for reuse
-    std::unordered_map<uint32_t, uint32_t> FHandles;  // live event id -> handle
-    TDeadlineWheel FWheel;                            // one entry per live event
-    std::map<uint32_t, uint32_t> FPeriods;            // outstanding requests per value
+    TIdTable FIds;                          // live event id -> handle, handles of killed ones reused
+    TDeadlineWheel FWheel;                  // one entry per live event
+    std::map<uint32_t, uint32_t> FPeriods;  // outstanding requests per value
     uint32_t FLastId = 0;
     uint64_t FSequence = 0;
     // What the service thread's wait ends at: a start whose window closes

@@ -41,14 +41,16 @@ void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t Slot) {
     }
     FTails[index] = Handle;
     TSummary& summary = FSummaries[index];
+    const int64_t tolerance = node.Entry.LatestNs - node.Entry.DeadlineNs;
     if (node.Prev == kNil) {
-        summary = {node.Entry.LatestNs, node.Entry.DeadlineNs};
+        summary = {node.Entry.LatestNs, node.Entry.DeadlineNs, tolerance};
         SetBit(FUnsorted, index, false);
         SetBit(FStale, index, false);
     } else {
         if (Earlier(node.Entry, Node(node.Prev).Entry)) SetBit(FUnsorted, index, true);
         summary.MinLatestNs = std::min(summary.MinLatestNs, node.Entry.LatestNs);
         summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, node.Entry.DeadlineNs);
+        summary.MinToleranceNs = std::min(summary.MinToleranceNs, tolerance);
     }
     FOccupied[index / 64] |= uint64_t(1) << (index % 64);
     ++FRingCount;
@@ -126,21 +128,25 @@ bool TDeadlineWheel::Remove(uint32_t Handle) {
 void TDeadlineWheel::Summarise(uint32_t Slot) const {
     SetBit(FStale, Slot, false);
     if (FHeads[Slot] == kNil) return;
-    TSummary summary{kNone, std::numeric_limits<int64_t>::min()};
+    TSummary& summary = FSummaries[Slot];
     if (!TestBit(FUnsorted, Slot)) {
-        // The last deadline is the latest; and as no window closes before it
-        // opens, the walk for the earliest close ends at the first deadline
-        // not before the earliest close seen.
+        // The last deadline is the latest. No later entry closes before the
+        // first when the first has the slot's least tolerance (as when every
+        // event of the slot has one resolution); else, as no window closes
+        // before it opens, the walk for the earliest close ends at the first
+        // deadline not before the earliest close seen.
         summary.MaxDeadlineNs = Node(FTails[Slot]).Entry.DeadlineNs;
-        for (uint32_t h = FHeads[Slot]; h != kNil && Node(h).Entry.DeadlineNs < summary.MinLatestNs; h = Node(h).Next)
-            summary.MinLatestNs = std::min(summary.MinLatestNs, Node(h).Entry.LatestNs);
-    } else {
-        for (uint32_t h = FHeads[Slot]; h != kNil; h = Node(h).Next) {
-            summary.MinLatestNs = std::min(summary.MinLatestNs, Node(h).Entry.LatestNs);
-            summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, Node(h).Entry.DeadlineNs);
+        const TEntry& first = Node(FHeads[Slot]).Entry;
+        summary.MinLatestNs = first.LatestNs;
+        if (first.LatestNs - first.DeadlineNs > summary.MinToleranceNs) {
+            for (uint32_t h = Node(FHeads[Slot]).Next; h != kNil && Node(h).Entry.DeadlineNs < summary.MinLatestNs;
+                 h = Node(h).Next)
+                summary.MinLatestNs = std::min(summary.MinLatestNs, Node(h).Entry.LatestNs);
         }
+        return;
     }
-    FSummaries[Slot] = summary;
+    summary = {kNone, std::numeric_limits<int64_t>::min(), kNone};
+    for (uint32_t h = FHeads[Slot]; h != kNil; h = Node(h).Next) Widen(summary, Node(h).Entry);
 }
 
 void TDeadlineWheel::Rebase(int64_t Slot) {
@@ -188,10 +194,10 @@ int64_t TDeadlineWheel::NextWakeNs() const {
             continue;
         }
         if (!TestBit(FUnsorted, IndexOf(s))) {
-            // From the end back to the last deadline by W.
-            uint32_t h = FTails[IndexOf(s)];
-            while (h != kNil && Node(h).Entry.DeadlineNs > closes) h = Node(h).Prev;
-            if (h != kNil) wake = std::max(wake, Node(h).Entry.DeadlineNs);
+            // From the front up to the last deadline by W: over the entries
+            // that wake-up takes, which it then finds in the cache.
+            for (uint32_t h = FHeads[IndexOf(s)]; h != kNil && Node(h).Entry.DeadlineNs <= closes; h = Node(h).Next)
+                wake = std::max(wake, Node(h).Entry.DeadlineNs);
             continue;
         }
         for (uint32_t h = FHeads[IndexOf(s)]; h != kNil; h = Node(h).Next) {
@@ -231,7 +237,7 @@ void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TE
         return;
     }
     // One pass: what is due leaves, what stays is summarised again.
-    TSummary summary{kNone, std::numeric_limits<int64_t>::min()};
+    TSummary summary{kNone, std::numeric_limits<int64_t>::min(), kNone};
     for (uint32_t h = FHeads[Index]; h != kNil;) {
         TNode& node = Node(h);
         const uint32_t next = node.Next;
@@ -240,8 +246,7 @@ void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TE
             UnlinkFromRing(h);
             --FSize;
         } else {
-            summary.MinLatestNs = std::min(summary.MinLatestNs, node.Entry.LatestNs);
-            summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, node.Entry.DeadlineNs);
+            Widen(summary, node.Entry);
         }
         h = next;
     }

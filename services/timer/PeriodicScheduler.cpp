@@ -128,10 +128,11 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
     if (!InRange(DelayMs) || !Proc || Kind != TIME_PERIODIC) return 0;
     std::unique_lock lock(FLock);
     if (FStopping) return 0;
-    const uint32_t handle = FIds.Add(NextId());
+    const uint32_t id = NextId();
+    const uint32_t handle = FIds.Add(id);
     if ((handle >> kChunkBits) == FChunks.size()) FChunks.push_back(std::make_unique<TEvent[]>(1u << kChunkBits));
     TEvent& event = Event(handle);
-    event.Id = FLastId;
+    event.Id = id;
     event.DelayMs = DelayMs;
     event.ResolutionMs = ResolutionMs;
     event.Round = FRound;
@@ -146,7 +147,7 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
         FThreadStarted = pthread_create(&FThread, nullptr, &TPeriodicScheduler::ThreadMain, this) == 0;
         if (!FThreadStarted) {
             FWheel.Remove(handle);
-            FIds.Remove(event.Id);
+            FIds.Remove(id);
             event.LiveSequence.store(0);
             return 0;
         }
@@ -154,7 +155,6 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
     // The service thread need only hear of it when this window closes before
     // the wake-up it waits for; otherwise that wake-up (or a later one) serves it.
     const bool wake = event.StartNs + event.PeriodNs() + event.ToleranceNs() < FArmedNs;
-    const uint32_t id = event.Id;
     lock.unlock();
     if (wake) FDevice.Wake();
     return id;

@@ -91,6 +91,38 @@ TEST(DeadlineWheel, TakesWhatIsDueByDeadlineThenOrder) {
     }
 }
 
+// What is left of a slot after its due front is taken still wakes for its
+// earliest-closing window, which need not be its first entry's.
+TEST(DeadlineWheel, WakesRightAfterPartOfASlotIsTaken) {
+    struct TCase {
+        const char* Name;
+        std::vector<TWindow> Windows;  // the first four share one slot, the last is in the next
+        double TakeAtMs;
+        double WakeMs;
+    } cases[] = {
+        {"one tolerance: the new first closes first",
+         {{10.0, 1}, {10.1, 1}, {10.2, 1}, {10.6, 1}, {11.3, 1}},
+         10.05,
+         10.6},
+        {"a narrower window behind the new first",
+         {{10.0, 5}, {10.1, 5}, {10.2, 1}, {10.6, 5}, {11.3, 5}},
+         10.05,
+         10.6},
+        {"the narrow one taken: the wide ones wait for the next slot",
+         {{10.0, 1}, {10.1, 5}, {10.2, 5}, {10.6, 5}, {11.3, 5}},
+         10.05,
+         11.3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDeadlineWheel wheel = Queue(c.Windows);
+        std::vector<TDeadlineWheel::TEntry> due;
+        wheel.TakeDue(kT0 + int64_t(c.TakeAtMs * kMs), due);
+        EXPECT_EQ(Handles(due), (std::vector<uint32_t>{0}));
+        EXPECT_EQ(wheel.NextWakeNs(), kT0 + int64_t(c.WakeMs * kMs));
+    }
+}
+
 TEST(DeadlineWheel, RemovedEntriesNeitherWakeNorComeDue) {
     // Entries in the ring and in the far heap, removed in every position.
     TDeadlineWheel wheel = Queue({{10, 0}, {10, 0}, {11, 0}, {8000, 0}, {9000, 0}, {8500, 0}});

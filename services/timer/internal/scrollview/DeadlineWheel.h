@@ -18,6 +18,7 @@
 // and growing copies nothing.
 //
 // Not thread-safe: the scheduler calls it under its lock. Times are >= 0.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -66,6 +67,10 @@ private:
     struct TSummary {
         int64_t MinLatestNs = kNone;
         int64_t MaxDeadlineNs = 0;
+        // At most every entry's LatestNs - DeadlineNs (exact until entries
+        // leave). When the first of a sorted slot's entries has this
+        // tolerance, its LatestNs is the slot's earliest: no walk needed.
+        int64_t MinToleranceNs = kNone;
     };
 
     struct TNode {
@@ -97,6 +102,12 @@ private:
     static void SetBit(std::vector<uint64_t>& Bits, size_t Index, bool On) {
         const uint64_t bit = uint64_t(1) << (Index % 64);
         Bits[Index / 64] = On ? Bits[Index / 64] | bit : Bits[Index / 64] & ~bit;
+    }
+    // Takes an entry into an exact summary.
+    static void Widen(TSummary& Summary, const TEntry& Entry) {
+        Summary.MinLatestNs = std::min(Summary.MinLatestNs, Entry.LatestNs);
+        Summary.MaxDeadlineNs = std::max(Summary.MaxDeadlineNs, Entry.DeadlineNs);
+        Summary.MinToleranceNs = std::min(Summary.MinToleranceNs, Entry.LatestNs - Entry.DeadlineNs);
     }
     // Recomputes a ring slot's summary after entries left it.
     void Summarise(uint32_t Slot) const;

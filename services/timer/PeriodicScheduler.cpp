@@ -25,6 +25,14 @@ constexpr int kServicePriority = 10;
 constexpr int64_t kCatchUpLimitNs = 100 * kNsPerMs;
 // How long Stop waits for a running callback before leaving the thread behind.
 constexpr auto kStopGrace = std::chrono::seconds(2);
+// How late the service thread's timed waits usually end is learnt as a
+// running median: each wait moves it this much towards its own lateness, so
+// a stall or a burst of load barely shifts it.
+constexpr int64_t kWakeLatenessStepNs = 500;
+// The part of the windows kept back follows that mean only once it has moved
+// by more than this: events queued meanwhile share one tolerance, which keeps
+// the wheel's summaries cheap.
+constexpr int64_t kAllowanceStepNs = 16000;
 
 bool Earlier(const TDeadlineWheel::TEntry& A, const TDeadlineWheel::TEntry& B) {
     return A.DeadlineNs != B.DeadlineNs ? A.DeadlineNs < B.DeadlineNs : A.Order < B.Order;
@@ -112,9 +120,14 @@ void TPeriodicScheduler::PresetLastId(uint32_t Id) {
     FLastId = Id;
 }
 
+int64_t TPeriodicScheduler::ServedWithinNs(const TEvent& Event) const {
+    const int64_t tolerance = Event.ToleranceNs();
+    return tolerance - std::min(FWakeAllowanceNs, tolerance / 2);
+}
+
 void TPeriodicScheduler::Queue(uint32_t Handle, const TEvent& Event) {
     const int64_t deadline = Event.StartNs + Event.Tick * Event.PeriodNs();
-    FWheel.Insert(Handle, deadline, deadline + Event.ToleranceNs(), Event.Sequence);
+    FWheel.Insert(Handle, deadline, deadline + ServedWithinNs(Event), Event.Sequence);
 }
 
 uint32_t TPeriodicScheduler::SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
@@ -154,7 +167,7 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
     }
     // The service thread need only hear of it when this window closes before
     // the wake-up it waits for; otherwise that wake-up (or a later one) serves it.
-    const bool wake = event.StartNs + event.PeriodNs() + event.ToleranceNs() < FArmedNs;
+    const bool wake = event.StartNs + event.PeriodNs() + ServedWithinNs(event) < FArmedNs;
     lock.unlock();
     if (wake) FDevice.Wake();
     return id;
@@ -223,7 +236,7 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
         // Next tick: the next grid point, even if it is already due, so late
         // ticks run one after another in this round; after a long stall (a
         // suspended machine) the first grid point after now instead.
-        const bool stalled = NowNs - entry.LatestNs >= kCatchUpLimitNs;
+        const bool stalled = NowNs - (entry.DeadlineNs + event.ToleranceNs()) >= kCatchUpLimitNs;
         event.Tick =
             stalled ? std::max(event.Tick + 1, (NowNs - event.StartNs) / event.PeriodNs() + 1) : event.Tick + 1;
         event.Round = FRound;
@@ -239,7 +252,7 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
         due.DueNs = entry.DeadlineNs;
         const int64_t deadline = event.StartNs + event.Tick * event.PeriodNs();
         if (deadline <= NowNs) {
-            FCatchUp.push_back({deadline, deadline + event.ToleranceNs(), event.Sequence, entry.Handle});
+            FCatchUp.push_back({deadline, deadline + ServedWithinNs(event), event.Sequence, entry.Handle});
             std::push_heap(FCatchUp.begin(), FCatchUp.end(), Later);
         } else {
             Queue(entry.Handle, event);
@@ -276,11 +289,11 @@ const TIMETICKINFO* TPeriodicScheduler::CurrentTick() {
     return tCurrentTick;
 }
 
-void TPeriodicScheduler::DispatchRound(std::unique_lock<std::mutex>& Lock) {
+void TPeriodicScheduler::DispatchRound(std::unique_lock<std::mutex>& Lock, int64_t NowNs) {
     FDispatching = true;
     FDispatchThread = pthread_self();
     ++FRound;
-    CollectDue(FDevice.NowNs());
+    CollectDue(NowNs);
     Lock.unlock();
     if (FLightTicks) {
         RunDue<false>();
@@ -294,7 +307,7 @@ void TPeriodicScheduler::DispatchRound(std::unique_lock<std::mutex>& Lock) {
 void TPeriodicScheduler::DispatchDue() {
     std::unique_lock lock(FLock);
     if (FDispatching) return;  // already dispatching further up this or another thread
-    DispatchRound(lock);
+    DispatchRound(lock, FDevice.NowNs());
 }
 
 int64_t TPeriodicScheduler::NextWakeNs() {
@@ -345,11 +358,19 @@ void TPeriodicScheduler::Run() {
         lock.unlock();
         // A wake-up already due (the round ran long, or ticks lie closer
         // together than a wake-up takes) costs no system call.
-        if (armed == TTimerDevice::kNoDeadline || armed > FDevice.NowNs()) FDevice.WaitUntil(armed);
+        const bool waits = armed == TTimerDevice::kNoDeadline || armed > FDevice.NowNs();
+        if (waits) FDevice.WaitUntil(armed);
         lock.lock();
         FArmedNs = kAwake;
         if (FStopping) break;
-        DispatchRound(lock);
+        const int64_t now = FDevice.NowNs();
+        // A wait that ended on its deadline, not on a Wake(): how late.
+        if (waits && armed != TTimerDevice::kNoDeadline && now >= armed) {
+            FWakeLatenessNs += now - armed > FWakeLatenessNs ? kWakeLatenessStepNs : -kWakeLatenessStepNs;
+            FWakeLatenessNs = std::max<int64_t>(FWakeLatenessNs, 0);
+            if (std::abs(FWakeLatenessNs - FWakeAllowanceNs) > kAllowanceStepNs) FWakeAllowanceNs = FWakeLatenessNs;
+        }
+        DispatchRound(lock, now);
     }
     FThreadExited = true;
     FThreadGone.store(true);

@@ -115,4 +115,35 @@ TEST(ServiceWake, AStartWakesTheThreadOnlyWhenItsWindowClosesBeforeTheWaitEnds) 
     scheduler.Stop();
 }
 
+// A thread whose waits end 200 us late keeps part of every window back for
+// that: a window it would have reached just in time is now served on its own.
+TEST(ServiceWake, WindowsKeepBackHowLateTheThreadUsuallyWakes) {
+    TWatchdog watchdog;
+    TBlockingFakeDevice device;
+    TPeriodicScheduler scheduler(device, TPeriodicScheduler::TDispatch::kServiceThread);
+    const uint32_t a = scheduler.SetEvent(1, 0, Ignore, 0, TIME_PERIODIC);
+    int64_t until = 0;
+    for (int wait = 1; wait <= 40; ++wait) {
+        until = device.AwaitWait(wait);
+        device.SetNowNs(until + 200000);
+    }
+    until = device.AwaitWait(41);
+    ASSERT_EQ(scheduler.KillEvent(a), TIMERR_NOERROR);
+    device.SetNowNs(until);  // on time, for nothing: the thread then waits for no deadline
+    EXPECT_EQ(device.AwaitWait(42), TTimerDevice::kNoDeadline);
+
+    const int64_t t1 = until;
+    // Wide: [t1 + 100 ms, + 5 ms]. A lone event is still woken for at its deadline.
+    ASSERT_NE(scheduler.SetEvent(100, 5, Ignore, 0, TIME_PERIODIC), 0u);
+    EXPECT_EQ(device.AwaitWait(43), t1 + 100 * kNsPerMs);
+    // Narrow, 10 us later: [t1 + 99.01 ms, + 1 ms]. Reaching t1 + 100 ms would
+    // serve both, just in time for this one were the thread on time; it is
+    // not, so this one gets its own wake-up at its deadline.
+    device.SetNowNs(t1 + 10000);
+    ASSERT_NE(scheduler.SetEvent(99, 1, Ignore, 0, TIME_PERIODIC), 0u);
+    ASSERT_EQ(device.Wakes(), 2) << "both starts change the wait";
+    EXPECT_EQ(device.AwaitWait(44), t1 + 10000 + 99 * kNsPerMs);
+    scheduler.Stop();
+}
+
 }  // namespace

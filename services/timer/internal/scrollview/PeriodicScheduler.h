@@ -160,9 +160,14 @@ private:
     // ordered by full fences; without, by the ProcessFence the killer runs.
     template <bool kFenced>
     void RunDue() noexcept;
-    // One round, entered and left holding FLock: collects, then runs the
-    // callbacks without it, as the dispatching thread.
-    void DispatchRound(std::unique_lock<std::mutex>& Lock);
+    // One round at NowNs, entered and left holding FLock: collects, then
+    // runs the callbacks without it, as the dispatching thread.
+    void DispatchRound(std::unique_lock<std::mutex>& Lock, int64_t NowNs);
+    // How soon after a deadline its tick is to be served: the event's
+    // tolerance less how late the service thread usually wakes (at most half
+    // of it), so that it runs within its window when it wakes as
+    // late as usual.
+    int64_t ServedWithinNs(const TEvent& Event) const;
     void Queue(uint32_t Handle, const TEvent& Event);
     bool IsDispatchThread() const;
     // Lets killers waiting for a running callback look again.
@@ -194,6 +199,11 @@ private:
     // earlier must wake it. kAwake while it is not waiting.
     static constexpr int64_t kAwake = INT64_MIN;
     int64_t FArmedNs = kAwake;
+    // How late the service thread's timed waits usually end (a running
+    // median), and the part of every window kept back for it (the mean, moved
+    // in steps); 0 until the thread has waited.
+    int64_t FWakeLatenessNs = 0;
+    int64_t FWakeAllowanceNs = 0;
     bool FDispatching = false;
     pthread_t FDispatchThread{};  // valid while FDispatching
     // The number of the round under way or of the last one: an event whose

@@ -8,7 +8,9 @@
 // resolution later: its window. The service thread wakes when the window that
 // closes first must be served, at the latest deadline inside it, and runs
 // every event due by then, so one wake-up serves every window it falls in and
-// a lone event is woken for at its deadline. Dispatch collects the due ticks
+// a lone event is woken for at its deadline. Each window is planned shorter
+// by how late the thread's waits usually end (ServedWithinNs), so that its
+// ticks still come inside it. Dispatch collects the due ticks
 // under the lock and runs their callbacks without it, so a callback may start
 // and kill events, its own included.
 //

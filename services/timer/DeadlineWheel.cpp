@@ -28,8 +28,8 @@ int64_t TDeadlineWheel::NextOccupied(int64_t From) const {
     return kNone;
 }
 
-void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t Slot) {
-    const size_t index = IndexOf(Slot);
+void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t DeadlineNs, int64_t LatestNs, uint64_t Order) {
+    const size_t index = IndexOf(SlotOf(DeadlineNs));
     TNode& node = Node(Handle);
     node.Slot = uint32_t(index);
     node.Next = kNil;
@@ -41,16 +41,17 @@ void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t Slot) {
     }
     FTails[index] = Handle;
     TSummary& summary = FSummaries[index];
-    const int64_t tolerance = node.Entry.LatestNs - node.Entry.DeadlineNs;
     if (node.Prev == kNil) {
-        summary = {node.Entry.LatestNs, node.Entry.DeadlineNs, tolerance};
+        summary = {LatestNs, DeadlineNs, LatestNs - DeadlineNs};
         SetBit(FUnsorted, index, false);
         SetBit(FStale, index, false);
     } else {
-        if (Earlier(node.Entry, Node(node.Prev).Entry)) SetBit(FUnsorted, index, true);
-        summary.MinLatestNs = std::min(summary.MinLatestNs, node.Entry.LatestNs);
-        summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, node.Entry.DeadlineNs);
-        summary.MinToleranceNs = std::min(summary.MinToleranceNs, tolerance);
+        const TEntry& prev = Node(node.Prev).Entry;
+        if (DeadlineNs != prev.DeadlineNs ? DeadlineNs < prev.DeadlineNs : Order < prev.Order)
+            SetBit(FUnsorted, index, true);
+        summary.MinLatestNs = std::min(summary.MinLatestNs, LatestNs);
+        summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, DeadlineNs);
+        summary.MinToleranceNs = std::min(summary.MinToleranceNs, LatestNs - DeadlineNs);
     }
     FOccupied[index / 64] |= uint64_t(1) << (index % 64);
     ++FRingCount;
@@ -85,7 +86,8 @@ void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestN
     // One chunk at a time, none of them ever moved: a growing wheel copies
     // nothing and touches only its new chunk's pages.
     while ((Handle >> kNodeChunkBits) >= FNodes.size()) FNodes.push_back(std::make_unique<TNode[]>(kNodeChunk));
-    Node(Handle).Entry = {DeadlineNs, std::max(LatestNs, DeadlineNs), Order, Handle};
+    LatestNs = std::max(LatestNs, DeadlineNs);
+    Node(Handle).Entry = {DeadlineNs, LatestNs, Order, Handle};
     const int64_t slot = SlotOf(DeadlineNs);
     if (FSize == 0) {
         FCursor = slot;  // an empty wheel starts where its first entry is due
@@ -96,7 +98,7 @@ void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestN
         Rebase(FFar.empty() ? slot : std::min(slot, SlotOf(FarAt(0).DeadlineNs)));
     }
     if (slot < FCursor + kSlots) {
-        LinkIntoRing(Handle, slot);
+        LinkIntoRing(Handle, DeadlineNs, LatestNs, Order);
     } else {
         FarPush(Handle);
     }
@@ -155,7 +157,8 @@ void TDeadlineWheel::Rebase(int64_t Slot) {
     while (!FFar.empty() && SlotOf(FarAt(0).DeadlineNs) < FCursor + kSlots) {
         const uint32_t handle = FFar[0];
         FarRemoveAt(0);
-        LinkIntoRing(handle, SlotOf(Node(handle).Entry.DeadlineNs));
+        const TEntry& entry = Node(handle).Entry;
+        LinkIntoRing(handle, entry.DeadlineNs, entry.LatestNs, entry.Order);
     }
 }
 

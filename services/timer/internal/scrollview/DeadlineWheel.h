@@ -89,7 +89,9 @@ private:
 
     // The first occupied ring slot in [From, cursor + kSlots), or kNone.
     int64_t NextOccupied(int64_t From) const;
-    void LinkIntoRing(uint32_t Handle, int64_t Slot);
+    // Appends a handle whose entry is stored (and passed again, so that no
+    // load waits for those stores) to its deadline's ring slot.
+    void LinkIntoRing(uint32_t Handle, int64_t DeadlineNs, int64_t LatestNs, uint64_t Order);
     void UnlinkFromRing(uint32_t Handle);
     // Moves the cursor forward to `Slot`; the ring slots before it must be
     // empty. Far entries that now fall within the ring's span move into it.

@@ -29,7 +29,7 @@ constexpr auto kStopGrace = std::chrono::seconds(2);
 // running median: each wait moves it this much towards its own lateness, so
 // a stall or a burst of load barely shifts it.
 constexpr int64_t kWakeLatenessStepNs = 500;
-// The part of the windows kept back follows that mean only once it has moved
+// The part of the windows kept back follows that median only once it has moved
 // by more than this: events queued meanwhile share one tolerance, which keeps
 // the wheel's summaries cheap.
 constexpr int64_t kAllowanceStepNs = 16000;

@@ -46,9 +46,7 @@ void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t DeadlineNs, int64_t L
         SetBit(FUnsorted, index, false);
         SetBit(FStale, index, false);
     } else {
-        const TEntry& prev = Node(node.Prev).Entry;
-        if (DeadlineNs != prev.DeadlineNs ? DeadlineNs < prev.DeadlineNs : Order < prev.Order)
-            SetBit(FUnsorted, index, true);
+        if (Earlier({DeadlineNs, LatestNs, Order, Handle}, Node(node.Prev).Entry)) SetBit(FUnsorted, index, true);
         summary.MinLatestNs = std::min(summary.MinLatestNs, LatestNs);
         summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, DeadlineNs);
         summary.MinToleranceNs = std::min(summary.MinToleranceNs, LatestNs - DeadlineNs);
@@ -83,9 +81,7 @@ void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestN
         FUnsorted.assign(kSlots / 64, 0);
         FStale.assign(kSlots / 64, 0);
     }
-    // One chunk at a time, none of them ever moved: a growing wheel copies
-    // nothing and touches only its new chunk's pages.
-    while ((Handle >> kNodeChunkBits) >= FNodes.size()) FNodes.push_back(std::make_unique<TNode[]>(kNodeChunk));
+    FNodes.Reach(Handle);
     LatestNs = std::max(LatestNs, DeadlineNs);
     Node(Handle).Entry = {DeadlineNs, LatestNs, Order, Handle};
     const int64_t slot = SlotOf(DeadlineNs);
@@ -106,7 +102,7 @@ void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestN
 }
 
 bool TDeadlineWheel::Contains(uint32_t Handle) const {
-    return (Handle >> kNodeChunkBits) < FNodes.size() && Node(Handle).Slot != kAbsent;
+    return Handle < FNodes.Capacity() && Node(Handle).Slot != kAbsent;
 }
 
 bool TDeadlineWheel::Remove(uint32_t Handle) {

@@ -4,7 +4,7 @@
 namespace scrollview {
 
 TIdTable::TIdTable() {
-    FBuckets.push_back(std::make_unique<uint32_t[]>(kChunk));
+    FBuckets.Reach(kFirstLevel - 1);
     Clear();
 }
 
@@ -28,7 +28,7 @@ uint32_t TIdTable::BucketOf(uint32_t Id) const {
 void TIdTable::SplitNext() {
     const uint32_t from = FSplit;
     const uint32_t to = FLevel + FSplit;  // the new bucket
-    if ((to >> kChunkBits) >= FBuckets.size()) FBuckets.push_back(std::make_unique<uint32_t[]>(kChunk));
+    FBuckets.Reach(to);
     uint32_t chain = Bucket(from);
     Bucket(from) = kNone;
     Bucket(to) = kNone;
@@ -52,7 +52,7 @@ uint32_t TIdTable::Add(uint32_t Id) {
         FFree = Link(handle).Next;
     } else {
         handle = FHandleCount++;
-        if ((handle >> kChunkBits) >= FLinks.size()) FLinks.push_back(std::make_unique<TLink[]>(kChunk));
+        FLinks.Reach(handle);
     }
     uint32_t& head = Bucket(BucketOf(Id));
     Link(handle) = {Id, head};

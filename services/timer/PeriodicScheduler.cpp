@@ -143,7 +143,7 @@ uint32_t TPeriodicScheduler::SetEventFrom(int64_t StartNs, uint32_t DelayMs, uin
     if (FStopping) return 0;
     const uint32_t id = NextId();
     const uint32_t handle = FIds.Add(id);
-    if ((handle >> kChunkBits) == FChunks.size()) FChunks.push_back(std::make_unique<TEvent[]>(1u << kChunkBits));
+    FEvents.Reach(handle);
     TEvent& event = Event(handle);
     event.Id = id;
     event.DelayMs = DelayMs;
@@ -421,8 +421,7 @@ void TPeriodicScheduler::AfterForkInChild() {
     // callback) finds its event gone. The chunks stay, as such a round still
     // points into them; the child hands their slots out again from the first.
     FIds.ForEach([&](uint32_t, uint32_t Handle) { FWheel.Remove(Handle); });
-    for (auto& chunk : FChunks)
-        for (uint32_t slot = 0; slot < (1u << kChunkBits); ++slot) chunk[slot].LiveSequence.store(0);
+    for (uint32_t handle = 0; handle < FEvents.Capacity(); ++handle) Event(handle).LiveSequence.store(0);
     FIds.Clear();
     // Whoever waited for a callback to end was another thread.
     FKillWaiters.store(0);

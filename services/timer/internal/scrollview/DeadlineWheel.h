@@ -23,8 +23,9 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
-#include <memory>
 #include <vector>
+
+#include <scrollview/StableArray.h>
 
 namespace scrollview {
 
@@ -136,14 +137,11 @@ private:
     void FarLowerToLatest(size_t Index, int64_t& Bound) const;
     void FarRaiseToDeadline(size_t Index, int64_t Bound, int64_t& Max) const;
 
-    // The nodes by handle, in chunks that never move.
-    static constexpr uint32_t kNodeChunkBits = 8;
-    static constexpr uint32_t kNodeChunk = 1u << kNodeChunkBits;
-    TNode& Node(uint32_t Handle) { return FNodes[Handle >> kNodeChunkBits][Handle & (kNodeChunk - 1)]; }
-    const TNode& Node(uint32_t Handle) const { return FNodes[Handle >> kNodeChunkBits][Handle & (kNodeChunk - 1)]; }
-    std::vector<std::unique_ptr<TNode[]>> FNodes;
-    std::vector<uint32_t> FHeads;  // kSlots list heads once used, slot s at s % kSlots
-    std::vector<uint32_t> FTails;  // and their ends: a list keeps the order of insertion
+    TNode& Node(uint32_t Handle) { return FNodes[Handle]; }
+    const TNode& Node(uint32_t Handle) const { return FNodes[Handle]; }
+    TStableArray<TNode, 8> FNodes;  // by handle
+    std::vector<uint32_t> FHeads;   // kSlots list heads once used, slot s at s % kSlots
+    std::vector<uint32_t> FTails;   // and their ends: a list keeps the order of insertion
     // By ring slot, valid while it holds entries; a stale one (entries were
     // removed since) bounds its entries' windows and is recomputed when read.
     mutable std::vector<TSummary> FSummaries;

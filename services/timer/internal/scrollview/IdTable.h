@@ -17,8 +17,8 @@
 // stored.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
+
+#include <scrollview/StableArray.h>
 
 namespace scrollview {
 
@@ -56,23 +56,21 @@ private:
         uint32_t Id = 0;
         uint32_t Next = kNone;
     };
-    static constexpr uint32_t kChunkBits = 10;
-    static constexpr uint32_t kChunk = 1u << kChunkBits;
     static constexpr uint32_t kFirstLevel = 64;  // buckets of an empty table
 
     static uint32_t Mix(uint32_t Id);
     uint32_t BucketOf(uint32_t Id) const;
     uint32_t BucketCount() const { return FLevel + FSplit; }
-    uint32_t& Bucket(uint32_t B) { return FBuckets[B >> kChunkBits][B & (kChunk - 1)]; }
-    uint32_t Bucket(uint32_t B) const { return FBuckets[B >> kChunkBits][B & (kChunk - 1)]; }
-    TLink& Link(uint32_t H) { return FLinks[H >> kChunkBits][H & (kChunk - 1)]; }
-    const TLink& Link(uint32_t H) const { return FLinks[H >> kChunkBits][H & (kChunk - 1)]; }
+    uint32_t& Bucket(uint32_t B) { return FBuckets[B]; }
+    uint32_t Bucket(uint32_t B) const { return FBuckets[B]; }
+    TLink& Link(uint32_t H) { return FLinks[H]; }
+    const TLink& Link(uint32_t H) const { return FLinks[H]; }
     // Splits bucket FSplit between itself and a new one at FLevel + FSplit,
     // allocating the new one's chunk when it starts one.
     void SplitNext();
 
-    std::vector<std::unique_ptr<uint32_t[]>> FBuckets;  // chain heads, kNone for empty
-    std::vector<std::unique_ptr<TLink[]>> FLinks;
+    TStableArray<uint32_t, 10> FBuckets;  // chain heads, kNone for empty
+    TStableArray<TLink, 10> FLinks;
     // Buckets [0, FSplit) and [FLevel, FLevel + FSplit) are addressed by the
     // hash's low log2(2 x FLevel) bits, the others by its low log2(FLevel).
     uint32_t FLevel = kFirstLevel;

@@ -25,13 +25,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include <scrollview/DeadlineWheel.h>
 #include <scrollview/IdTable.h>
+#include <scrollview/StableArray.h>
 #include <scrollview/TimeProvider.h>
 #include <scrollview/TimerDevice.h>
 
@@ -189,9 +189,8 @@ private:
     // queries) and the dispatching one share these.
     // The events by handle, in chunks that never move, so the dispatching
     // thread may hold a pointer to one across a round.
-    static constexpr uint32_t kChunkBits = 6;
-    std::vector<std::unique_ptr<TEvent[]>> FChunks;
-    TEvent& Event(uint32_t Handle) { return FChunks[Handle >> kChunkBits][Handle & ((1u << kChunkBits) - 1)]; }
+    TStableArray<TEvent, 6> FEvents;
+    TEvent& Event(uint32_t Handle) { return FEvents[Handle]; }
     TIdTable FIds;                          // live event id -> handle, handles of killed ones reused
     TDeadlineWheel FWheel;                  // one entry per live event
     std::map<uint32_t, uint32_t> FPeriods;  // outstanding requests per value

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/DeadlineWheel.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 namespace scrollview {
 
@@ -12,6 +15,30 @@ namespace scrollview {
 // A slot not marked unsorted has its list in (deadline, order) order, as it is
 // when events come back to their grid one after another; its walks then stop
 // where the answer is found instead of at the list's end.
+
+TDeadlineWheel::TSlotPages& TDeadlineWheel::TSlotPages::operator=(TSlotPages&& Other) noexcept {
+    if (this != &Other) {
+        Unmap();
+        FSlots = Other.FSlots;
+        Other.FSlots = nullptr;
+    }
+    return *this;
+}
+
+TDeadlineWheel::TSlotPages::~TSlotPages() {
+    Unmap();
+}
+
+void TDeadlineWheel::TSlotPages::Unmap() {
+    if (FSlots) munmap(FSlots, kSlots * sizeof(TSlot));
+    FSlots = nullptr;
+}
+
+void TDeadlineWheel::TSlotPages::Map() {
+    void* pages = mmap(nullptr, kSlots * sizeof(TSlot), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    FSlots = static_cast<TSlot*>(pages);
+}
 
 int64_t TDeadlineWheel::NextOccupied(int64_t From) const {
     if (FRingCount == 0) return kNone;
@@ -33,14 +60,14 @@ void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t DeadlineNs, int64_t L
     TNode& node = Node(Handle);
     node.Slot = uint32_t(index);
     node.Next = kNil;
-    node.Prev = FTails[index];
+    node.Prev = Tail(index);
     if (node.Prev != kNil) {
         Node(node.Prev).Next = Handle;
     } else {
-        FHeads[index] = Handle;
+        SetHead(index, Handle);
     }
-    FTails[index] = Handle;
-    TSummary& summary = FSummaries[index];
+    SetTail(index, Handle);
+    TSummary& summary = FSlots[index].Summary;
     if (node.Prev == kNil) {
         summary = {LatestNs, DeadlineNs, LatestNs - DeadlineNs};
         SetBit(FUnsorted, index, false);
@@ -60,23 +87,21 @@ void TDeadlineWheel::UnlinkFromRing(uint32_t Handle) {
     if (node.Prev != kNil) {
         Node(node.Prev).Next = node.Next;
     } else {
-        FHeads[node.Slot] = node.Next;
+        SetHead(node.Slot, node.Next);
         if (node.Next == kNil) FOccupied[node.Slot / 64] &= ~(uint64_t(1) << (node.Slot % 64));
     }
     if (node.Next != kNil) {
         Node(node.Next).Prev = node.Prev;
     } else {
-        FTails[node.Slot] = node.Prev;
+        SetTail(node.Slot, node.Prev);
     }
     node.Slot = kAbsent;
     --FRingCount;
 }
 
 void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestNs, uint64_t Order) {
-    if (FHeads.empty()) {
-        FHeads.assign(kSlots, kNil);
-        FTails.assign(kSlots, kNil);
-        FSummaries.assign(kSlots, TSummary{});
+    if (!FSlots.Mapped()) {
+        FSlots.Map();
         FOccupied.assign(kSlots / 64, 0);
         FUnsorted.assign(kSlots / 64, 0);
         FStale.assign(kSlots / 64, 0);
@@ -125,26 +150,26 @@ bool TDeadlineWheel::Remove(uint32_t Handle) {
 
 void TDeadlineWheel::Summarise(uint32_t Slot) const {
     SetBit(FStale, Slot, false);
-    if (FHeads[Slot] == kNil) return;
-    TSummary& summary = FSummaries[Slot];
+    if (Head(Slot) == kNil) return;
+    TSummary& summary = FSlots[Slot].Summary;
     if (!TestBit(FUnsorted, Slot)) {
         // The last deadline is the latest. No later entry closes before the
         // first when the first has the slot's least tolerance (as when every
         // event of the slot has one resolution); else, as no window closes
         // before it opens, the walk for the earliest close ends at the first
         // deadline not before the earliest close seen.
-        summary.MaxDeadlineNs = Node(FTails[Slot]).Entry.DeadlineNs;
-        const TEntry& first = Node(FHeads[Slot]).Entry;
+        summary.MaxDeadlineNs = Node(Tail(Slot)).Entry.DeadlineNs;
+        const TEntry& first = Node(Head(Slot)).Entry;
         summary.MinLatestNs = first.LatestNs;
         if (first.LatestNs - first.DeadlineNs > summary.MinToleranceNs) {
-            for (uint32_t h = Node(FHeads[Slot]).Next; h != kNil && Node(h).Entry.DeadlineNs < summary.MinLatestNs;
+            for (uint32_t h = Node(Head(Slot)).Next; h != kNil && Node(h).Entry.DeadlineNs < summary.MinLatestNs;
                  h = Node(h).Next)
                 summary.MinLatestNs = std::min(summary.MinLatestNs, Node(h).Entry.LatestNs);
         }
         return;
     }
     summary = {kNone, std::numeric_limits<int64_t>::min(), kNone};
-    for (uint32_t h = FHeads[Slot]; h != kNil; h = Node(h).Next) Widen(summary, Node(h).Entry);
+    for (uint32_t h = Head(Slot); h != kNil; h = Node(h).Next) Widen(summary, Node(h).Entry);
 }
 
 void TDeadlineWheel::Rebase(int64_t Slot) {
@@ -161,8 +186,8 @@ void TDeadlineWheel::Rebase(int64_t Slot) {
 void TDeadlineWheel::MoveCursorBack(int64_t Slot) {
     // The slots that fall out of the shorter span move to the far heap.
     for (int64_t s = NextOccupied(std::max(Slot + kSlots, FCursor)); s != kNone; s = NextOccupied(s + 1)) {
-        while (FHeads[IndexOf(s)] != kNil) {
-            const uint32_t handle = FHeads[IndexOf(s)];
+        while (Head(IndexOf(s)) != kNil) {
+            const uint32_t handle = Head(IndexOf(s));
             UnlinkFromRing(handle);
             FarPush(handle);
         }
@@ -195,11 +220,11 @@ int64_t TDeadlineWheel::NextWakeNs() const {
         if (!TestBit(FUnsorted, IndexOf(s))) {
             // From the front up to the last deadline by W: over the entries
             // that wake-up takes, which it then finds in the cache.
-            for (uint32_t h = FHeads[IndexOf(s)]; h != kNil && Node(h).Entry.DeadlineNs <= closes; h = Node(h).Next)
+            for (uint32_t h = Head(IndexOf(s)); h != kNil && Node(h).Entry.DeadlineNs <= closes; h = Node(h).Next)
                 wake = std::max(wake, Node(h).Entry.DeadlineNs);
             continue;
         }
-        for (uint32_t h = FHeads[IndexOf(s)]; h != kNil; h = Node(h).Next) {
+        for (uint32_t h = Head(IndexOf(s)); h != kNil; h = Node(h).Next) {
             const int64_t deadline = Node(h).Entry.DeadlineNs;
             if (deadline <= closes) wake = std::max(wake, deadline);
         }
@@ -211,14 +236,14 @@ int64_t TDeadlineWheel::NextWakeNs() const {
 void TDeadlineWheel::TakeSlot(size_t Index, std::vector<TEntry>& Due) {
     // The whole list leaves at once: no node's neighbours need mending.
     size_t taken = 0;
-    for (uint32_t h = FHeads[Index]; h != kNil; ++taken) {
+    for (uint32_t h = Head(Index); h != kNil; ++taken) {
         TNode& node = Node(h);
         Due.push_back(node.Entry);
         node.Slot = kAbsent;
         h = node.Next;
     }
-    FHeads[Index] = kNil;
-    FTails[Index] = kNil;
+    SetHead(Index, kNil);
+    SetTail(Index, kNil);
     FOccupied[Index / 64] &= ~(uint64_t(1) << (Index % 64));
     FRingCount -= taken;
     FSize -= taken;
@@ -227,9 +252,9 @@ void TDeadlineWheel::TakeSlot(size_t Index, std::vector<TEntry>& Due) {
 void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TEntry>& Due) {
     if (!TestBit(FUnsorted, Index)) {
         // What is due is at the front.
-        while (FHeads[Index] != kNil && Node(FHeads[Index]).Entry.DeadlineNs <= NowNs) {
-            Due.push_back(Node(FHeads[Index]).Entry);
-            UnlinkFromRing(FHeads[Index]);
+        while (Head(Index) != kNil && Node(Head(Index)).Entry.DeadlineNs <= NowNs) {
+            Due.push_back(Node(Head(Index)).Entry);
+            UnlinkFromRing(Head(Index));
             --FSize;
         }
         Summarise(uint32_t(Index));
@@ -237,7 +262,7 @@ void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TE
     }
     // One pass: what is due leaves, what stays is summarised again.
     TSummary summary{kNone, std::numeric_limits<int64_t>::min(), kNone};
-    for (uint32_t h = FHeads[Index]; h != kNil;) {
+    for (uint32_t h = Head(Index); h != kNil;) {
         TNode& node = Node(h);
         const uint32_t next = node.Next;
         if (node.Entry.DeadlineNs <= NowNs) {
@@ -249,7 +274,7 @@ void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TE
         }
         h = next;
     }
-    if (FHeads[Index] != kNil) FSummaries[Index] = summary;
+    if (Head(Index) != kNil) FSlots[Index].Summary = summary;
     SetBit(FStale, Index, false);
 }
 

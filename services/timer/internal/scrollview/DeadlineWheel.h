@@ -13,9 +13,10 @@
 // far heap); a wake-up costs in proportion to the entries it serves, plus,
 // where a slot's list is out of deadline order or entries have been removed
 // from it since, the others sharing their slots. Memory is one node per
-// handle, in chunks that never move, and 33 KB of slot ends and bits,
-// allocated with the first entry; nothing allocates once the handles exist,
-// and growing copies nothing.
+// handle, in chunks that never move, and 128 KB of slot records in pages the
+// kernel zeroes when they are first touched, mapped with the first entry:
+// starting the first event faults in only the slots it uses, not the whole
+// ring. Nothing allocates once the handles exist, and growing copies nothing.
 //
 // Not thread-safe: the scheduler calls it under its lock. Times are >= 0.
 #include <algorithm>
@@ -74,6 +75,33 @@ private:
         int64_t MinToleranceNs = kNone;
     };
 
+    // A ring slot: its list's first and last handle, each stored plus one so
+    // that a slot on a page never touched reads as an empty list, and its
+    // summary, valid while the list holds entries. One record per slot keeps
+    // what a wake-up reads of a slot in one cache line.
+    struct TSlot {
+        uint32_t HeadPlusOne;
+        uint32_t TailPlusOne;
+        TSummary Summary;
+    };
+    static_assert(sizeof(TSlot) == 32, "two slots share a cache line");
+
+    // The kSlots slot records, mapped on first use and zero until written.
+    class TSlotPages {
+    public:
+        TSlotPages() = default;
+        TSlotPages(TSlotPages&& Other) noexcept : FSlots(Other.FSlots) { Other.FSlots = nullptr; }
+        TSlotPages& operator=(TSlotPages&& Other) noexcept;
+        ~TSlotPages();
+        bool Mapped() const { return FSlots != nullptr; }
+        void Map();  // throws std::bad_alloc when the system has no memory for it
+        TSlot& operator[](size_t Index) const { return FSlots[Index]; }
+
+    private:
+        void Unmap();
+        TSlot* FSlots = nullptr;
+    };
+
     struct TNode {
         TEntry Entry{};
         uint32_t Slot = kAbsent;  // ring index, kInFar or kAbsent
@@ -112,12 +140,16 @@ private:
         Summary.MaxDeadlineNs = std::max(Summary.MaxDeadlineNs, Entry.DeadlineNs);
         Summary.MinToleranceNs = std::min(Summary.MinToleranceNs, Entry.LatestNs - Entry.DeadlineNs);
     }
+    uint32_t Head(size_t Index) const { return FSlots[Index].HeadPlusOne - 1; }  // kNil + 1 wraps to 0
+    uint32_t Tail(size_t Index) const { return FSlots[Index].TailPlusOne - 1; }
+    void SetHead(size_t Index, uint32_t Handle) { FSlots[Index].HeadPlusOne = Handle + 1; }
+    void SetTail(size_t Index, uint32_t Handle) { FSlots[Index].TailPlusOne = Handle + 1; }
     // Recomputes a ring slot's summary after entries left it.
     void Summarise(uint32_t Slot) const;
     // A ring slot's summary, made exact first if entries have left it.
     const TSummary& SummaryOf(size_t Index) const {
         if (TestBit(FStale, Index)) Summarise(uint32_t(Index));
-        return FSummaries[Index];
+        return FSlots[Index].Summary;
     }
     // Moves every entry of a ring slot into Due.
     void TakeSlot(size_t Index, std::vector<TEntry>& Due);
@@ -140,11 +172,10 @@ private:
     TNode& Node(uint32_t Handle) { return FNodes[Handle]; }
     const TNode& Node(uint32_t Handle) const { return FNodes[Handle]; }
     TStableArray<TNode, 8> FNodes;  // by handle
-    std::vector<uint32_t> FHeads;   // kSlots list heads once used, slot s at s % kSlots
-    std::vector<uint32_t> FTails;   // and their ends: a list keeps the order of insertion
-    // By ring slot, valid while it holds entries; a stale one (entries were
-    // removed since) bounds its entries' windows and is recomputed when read.
-    mutable std::vector<TSummary> FSummaries;
+    // Slot s at s % kSlots; a list keeps the order of insertion. A stale
+    // summary (entries were removed since) bounds its entries' windows and is
+    // recomputed when read.
+    TSlotPages FSlots;
     mutable std::vector<uint64_t> FStale;
     std::vector<uint64_t> FOccupied;  // one bit per ring slot
     std::vector<uint64_t> FUnsorted;  // one bit per ring slot whose list is out of order

@@ -337,6 +337,16 @@ void PrintTable(const TWorkloadKind& Work, double WakeupNs, const std::map<std::
         }
         if (!run.Note.empty()) std::printf("%-11s %s\n", label, run.Note.c_str());
     }
+    // How late the machine woke a bare thread just before and after each run
+    // of ours: a lateness of ours beyond its window comes with these.
+    for (const char* label : labels) {
+        const auto it = Runs.find(label);
+        if (it == Runs.end() || !it->second.Figures.count("sleeper_p99_us")) continue;
+        const TFigures& f = it->second.Figures;
+        std::printf("%-11s beside it, a bare 1 ms sleeper: p99 %s us, %s wake-ups/s over 100 us late\n", label,
+                    Cell(f, "sleeper_p99_us", "%.1f").c_str(),
+                    Cell(f, "sleeper_late_over_100us_per_s", "%.1f").c_str());
+    }
 }
 
 }  // namespace
@@ -393,6 +403,8 @@ int main(int argc, char** argv) {
             const double turnSeconds = oneTimer ? std::max(1.0, seconds / 2) : seconds;
             // The wake-up's cost (it moves with the machine's load): one
             // clock_nanosleep thread at 1 ms, less its callbacks, per wake-up.
+            // The sleeper's lateness too: the machine's own, beside ours.
+            TFigures sleeperLateness;
             auto measureWakeup = [&](double Seconds) {
                 std::fprintf(stderr, "peer_bench: round %d: the wake-up, %s\n", round + 1, work.Tag);
                 const TRun sleeper = RunSelf({"nanosleep", "1", "1", "0", std::to_string(Seconds)}, Seconds + 30);
@@ -401,6 +413,8 @@ int main(int argc, char** argv) {
                 const double ns = (Get(f, "thread_cpu_ms_per_s") * 1e6 - Get(f, "ticks_delivered") / Seconds * cbNs) /
                                   Get(f, "wakeups_per_s");
                 wakeupNs[work.Tag].push_back(ns);
+                sleeperLateness = {{"sleeper_p99_us", Get(f, "p99_us")},
+                                   {"sleeper_late_over_100us_per_s", Get(f, "late_over_100us_per_s")}};
                 return ns;
             };
             const double workCbNs =
@@ -421,9 +435,13 @@ int main(int argc, char** argv) {
                     const bool ours = timer->Child && !std::strcmp(timer->Child, "ours");
                     const bool bracketed = ours && !oneTimer;
                     const double before = bracketed ? measureWakeup(kWakeupSeconds) : turnWakeNs;
+                    const TFigures sleeperBefore = sleeperLateness;
                     TRun run = timer->Child ? RunTimer(*timer, work, turnSeconds) : RunCyclictest(work, turnSeconds);
                     if (ours && run.Note.empty()) {
                         const double wakeNs = bracketed ? (before + measureWakeup(kWakeupSeconds)) / 2 : before;
+                        if (bracketed)
+                            for (const auto& [name, value] : sleeperBefore)
+                                run.Figures[name] = (value + Get(sleeperLateness, name.c_str())) / 2;
                         const double fewest = Get(run.Figures, "min_wakeups_per_s");
                         const double duePerS = Get(run.Figures, "ticks_due") / turnSeconds;
                         run.Figures["floor_wakeup_ns"] = wakeNs;

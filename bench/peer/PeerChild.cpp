@@ -123,7 +123,11 @@ int RunTimerChild(const std::string& Name, const TWorkload& Work, double Seconds
         const int64_t meant = rec.OriginNs() + periodNs * int64_t(i) / int64_t(rec.Timers());
         phaseErrorNs = std::max(phaseErrorNs, std::fabs(double(base - meant)));
     }
-    for (int64_t ns : lateness) early += ns < 0;
+    int64_t over100us = 0;  // for the bare sleeper: how often the machine itself wakes a thread late
+    for (int64_t ns : lateness) {
+        early += ns < 0;
+        over100us += ns > 100000;
+    }
 
     const double wallS = double(wall1 - wall0) / 1e9;
     auto perSecond = [&](int64_t Count) { return double(Count) / wallS; };
@@ -139,6 +143,7 @@ int RunTimerChild(const std::string& Name, const TWorkload& Work, double Seconds
     Print("ticks_delivered", double(lateness.size()));
     Print("ticks_missed", double(due - int64_t(lateness.size())));
     Print("ticks_early", double(early));
+    Print("late_over_100us_per_s", perSecond(over100us));
     if (!lateness.empty()) {
         Print("p50_us", bench::Quantile(lateness, 0.5) / 1e3);
         Print("p99_us", bench::Quantile(lateness, 0.99) / 1e3);

@@ -337,15 +337,19 @@ void PrintTable(const TWorkloadKind& Work, double WakeupNs, const std::map<std::
         }
         if (!run.Note.empty()) std::printf("%-11s %s\n", label, run.Note.c_str());
     }
-    // How late the machine woke a bare thread just before and after each run
-    // of ours: a lateness of ours beyond its window comes with these.
+    // Where each run of ours with many timers ticked, and how late the
+    // machine woke a bare thread just before and after it: on this kind of
+    // machine a CPU whose host is busy wakes its threads late, and a lateness
+    // of ours beyond its window comes with that.
     for (const char* label : labels) {
         const auto it = Runs.find(label);
         if (it == Runs.end() || !it->second.Figures.count("sleeper_p99_us")) continue;
         const TFigures& f = it->second.Figures;
-        std::printf("%-11s beside it, a bare 1 ms sleeper: p99 %s us, %s wake-ups/s over 100 us late\n", label,
-                    Cell(f, "sleeper_p99_us", "%.1f").c_str(),
-                    Cell(f, "sleeper_late_over_100us_per_s", "%.1f").c_str());
+        std::printf(
+            "%-11s ticked on CPU %s (%s moves); a bare 1 ms sleeper before and after: p99 %s us, "
+            "%s wake-ups/s over 100 us late\n",
+            label, Cell(f, "thread_on_cpu", "%.0f").c_str(), Cell(f, "thread_migrations", "%.0f").c_str(),
+            Cell(f, "sleeper_p99_us", "%.1f").c_str(), Cell(f, "sleeper_late_over_100us_per_s", "%.1f").c_str());
     }
 }
 

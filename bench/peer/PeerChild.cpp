@@ -6,7 +6,9 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -44,6 +46,11 @@ struct TUsage {
     int64_t CpuNs = 0;
     int64_t Voluntary = 0;
     int64_t Involuntary = 0;
+    // A thread's only: the CPU it last ran on, and how often it has moved
+    // (-1 where the kernel does not say). On a virtual machine a CPU whose
+    // host is busy wakes its threads late.
+    int OnCpu = -1;
+    int64_t Migrations = -1;
 };
 
 TUsage ProcessUsage() {
@@ -69,6 +76,19 @@ bool ThreadUsage(pid_t Tid, TUsage& Usage) {
         if (key == "voluntary_ctxt_switches:") voluntary = bool(fields >> Usage.Voluntary);
         if (key == "nonvoluntary_ctxt_switches:") involuntary = bool(fields >> Usage.Involuntary);
     }
+    // stat: the processor is field 39, counted after the command's ")".
+    std::ifstream statFile(task + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    if (const size_t close = stat.rfind(')'); close != std::string::npos) {
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        for (int i = 3; i <= 39 && fields >> field; ++i)
+            if (i == 39) Usage.OnCpu = std::atoi(field.c_str());
+    }
+    std::ifstream sched(task + "/sched");
+    while (std::getline(sched, line))
+        if (line.rfind("se.nr_migrations", 0) == 0)
+            Usage.Migrations = std::atoll(line.substr(line.find(':') + 1).c_str());
     return voluntary && involuntary;
 }
 
@@ -156,6 +176,9 @@ int RunTimerChild(const std::string& Name, const TWorkload& Work, double Seconds
         Print("thread_cpu_ms_per_s", perSecond(thread1.CpuNs - thread0.CpuNs) / 1e6);
         Print("wakeups_per_s", perSecond(thread1.Voluntary - thread0.Voluntary));
         Print("thread_preemptions_per_s", perSecond(thread1.Involuntary - thread0.Involuntary));
+        if (thread1.OnCpu >= 0) Print("thread_on_cpu", thread1.OnCpu);
+        if (thread0.Migrations >= 0 && thread1.Migrations >= 0)
+            Print("thread_migrations", double(thread1.Migrations - thread0.Migrations));
     }
     if (Name == "ours") {
         // The deadlines of the measured interval, each with the window its

@@ -44,19 +44,21 @@ struct TRun {
     double TicksPerRound;
 };
 
-// Rounds over `Seconds` of the device's time; only DispatchDue is timed.
+// Rounds over `Seconds` of the device's time; only DispatchDue and the
+// NextWakeNs after it, a round of the service thread, are timed.
 TRun Measure(TPeriodicScheduler& Scheduler, TManualDevice& Device, double Seconds, bool Cold) {
     static std::vector<char> sweep(32 << 20);
     const int64_t end = Device.FNowNs + int64_t(Seconds * 1e9);
     double ns = 0;
     long rounds = 0, ticks = 0;
-    for (int64_t wake = Scheduler.NextWakeNs(); wake <= end; wake = Scheduler.NextWakeNs()) {
+    for (int64_t wake = Scheduler.NextWakeNs(); wake <= end;) {
         Device.FNowNs = wake;
         if (Cold)
             for (size_t i = 0; i < sweep.size(); i += 64) ++sweep[i];
         const size_t before = gCalls;
         const auto t0 = std::chrono::steady_clock::now();
         Scheduler.DispatchDue();
+        wake = Scheduler.NextWakeNs();  // as the service thread asks before it sleeps again
         ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         ticks += long(gCalls - before);
         ++rounds;
@@ -71,10 +73,8 @@ int main() {
         const char* Tag;
         int Count, PeriodMs, ResolutionMs;
     } workloads[] = {
-        {"1000x10ms_r1", 1000, 10, 1},
-        {"1000x10ms_r10", 1000, 10, 10},
-        {"10000x100ms_r1", 10000, 100, 1},
-        {"100000x1s_r1", 100000, 1000, 1},
+        {"1x10ms_r0", 1, 10, 0},           {"1000x10ms_r1", 1000, 10, 1},     {"1000x10ms_r10", 1000, 10, 10},
+        {"10000x100ms_r1", 10000, 100, 1}, {"100000x1s_r1", 100000, 1000, 1},
     };
     std::printf(
         "scheduler_round_bench: ns per tick on a manual clock, rounds back to back (hot) and with 32 MB\n"

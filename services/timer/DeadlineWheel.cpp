@@ -40,6 +40,10 @@ void TDeadlineWheel::TSlotPages::Map() {
     FSlots = static_cast<TSlot*>(pages);
 }
 
+void TDeadlineWheel::TSlotPages::Populate() const {
+    if (FSlots) madvise(FSlots, kSlots * sizeof(TSlot), MADV_POPULATE_WRITE);
+}
+
 int64_t TDeadlineWheel::NextOccupied(int64_t From) const {
     if (FRingCount == 0) return kNone;
     const int64_t end = FCursor + kSlots;

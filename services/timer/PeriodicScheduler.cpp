@@ -349,6 +349,11 @@ void TPeriodicScheduler::Run() {
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     // Waits end at the deadline, not up to 50 us later.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // The wheel's slot pages come in here, once, without the lock and before
+    // the first wait (the earliest tick is a millisecond away), instead of
+    // in the first timeSetEvent or a page at a time in the ticks of the
+    // wheel's first turn.
+    FWheel.PopulateSlotPages();
 
     std::unique_lock lock(FLock);
     while (!FStopping) {

@@ -57,6 +57,12 @@ public:
     // Moves every entry with DeadlineNs <= NowNs into Due (cleared first), in
     // (deadline, order) order.
     void TakeDue(int64_t NowNs, std::vector<TEntry>& Due);
+    // Has the kernel fault in every page of the slot records now, rather than
+    // one at a time as the wheel first turns through them. It changes no
+    // byte, so once the first entry is in (the records are mapped and stay
+    // so) another thread may call it while the wheel is in use. Does nothing
+    // where the kernel cannot (before Linux 5.14).
+    void PopulateSlotPages() const { FSlots.Populate(); }
 
 private:
     static constexpr int kSlotShift = 20;
@@ -95,6 +101,7 @@ private:
         ~TSlotPages();
         bool Mapped() const { return FSlots != nullptr; }
         void Map();  // throws std::bad_alloc when the system has no memory for it
+        void Populate() const;
         TSlot& operator[](size_t Index) const { return FSlots[Index]; }
 
     private:

@@ -44,12 +44,12 @@ void TDeadlineWheel::TSlotPages::Populate() const {
     if (FSlots) madvise(FSlots, kSlots * sizeof(TSlot), MADV_POPULATE_WRITE);
 }
 
-int64_t TDeadlineWheel::NextOccupied(int64_t From) const {
+int64_t TDeadlineWheel::NextOccupied(int64_t From, int64_t Before) const {
     if (FRingCount == 0) return kNone;
-    const int64_t end = FCursor + kSlots;
+    const int64_t end = std::min(FCursor + kSlots, Before);
     while (From < end) {
         const size_t index = IndexOf(From);
-        const uint64_t word = FOccupied[index / 64] >> (index % 64);
+        const uint64_t word = Word(kOccupied, index) >> (index % 64);
         if (word) {
             const int64_t found = From + __builtin_ctzll(word);
             return found < end ? found : kNone;
@@ -74,15 +74,15 @@ void TDeadlineWheel::LinkIntoRing(uint32_t Handle, int64_t DeadlineNs, int64_t L
     TSummary& summary = FSlots[index].Summary;
     if (node.Prev == kNil) {
         summary = {LatestNs, DeadlineNs, LatestNs - DeadlineNs};
-        SetBit(FUnsorted, index, false);
-        SetBit(FStale, index, false);
+        SetBit(kUnsorted, index, false);
+        SetBit(kStale, index, false);
     } else {
-        if (Earlier({DeadlineNs, LatestNs, Order, Handle}, Node(node.Prev).Entry)) SetBit(FUnsorted, index, true);
+        if (Earlier({DeadlineNs, LatestNs, Order, Handle}, Node(node.Prev).Entry)) SetBit(kUnsorted, index, true);
         summary.MinLatestNs = std::min(summary.MinLatestNs, LatestNs);
         summary.MaxDeadlineNs = std::max(summary.MaxDeadlineNs, DeadlineNs);
         summary.MinToleranceNs = std::min(summary.MinToleranceNs, LatestNs - DeadlineNs);
     }
-    FOccupied[index / 64] |= uint64_t(1) << (index % 64);
+    SetBit(kOccupied, index, true);
     ++FRingCount;
 }
 
@@ -92,7 +92,7 @@ void TDeadlineWheel::UnlinkFromRing(uint32_t Handle) {
         Node(node.Prev).Next = node.Next;
     } else {
         SetHead(node.Slot, node.Next);
-        if (node.Next == kNil) FOccupied[node.Slot / 64] &= ~(uint64_t(1) << (node.Slot % 64));
+        if (node.Next == kNil) SetBit(kOccupied, node.Slot, false);
     }
     if (node.Next != kNil) {
         Node(node.Next).Prev = node.Prev;
@@ -106,9 +106,7 @@ void TDeadlineWheel::UnlinkFromRing(uint32_t Handle) {
 void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestNs, uint64_t Order) {
     if (!FSlots.Mapped()) {
         FSlots.Map();
-        FOccupied.assign(kSlots / 64, 0);
-        FUnsorted.assign(kSlots / 64, 0);
-        FStale.assign(kSlots / 64, 0);
+        FBits.assign(kSlots / 64 * 3, 0);
     }
     FNodes.Reach(Handle);
     LatestNs = std::max(LatestNs, DeadlineNs);
@@ -146,17 +144,17 @@ bool TDeadlineWheel::Remove(uint32_t Handle) {
         // crowded slot one by one then costs no walk per kill.
         const uint32_t slot = node.Slot;
         UnlinkFromRing(Handle);
-        SetBit(FStale, slot, true);
+        SetBit(kStale, slot, true);
     }
     --FSize;
     return true;
 }
 
 void TDeadlineWheel::Summarise(uint32_t Slot) const {
-    SetBit(FStale, Slot, false);
+    SetBit(kStale, Slot, false);
     if (Head(Slot) == kNil) return;
     TSummary& summary = FSlots[Slot].Summary;
-    if (!TestBit(FUnsorted, Slot)) {
+    if (!TestBit(kUnsorted, Slot)) {
         // The last deadline is the latest. No later entry closes before the
         // first when the first has the slot's least tolerance (as when every
         // event of the slot has one resolution); else, as no window closes
@@ -206,7 +204,7 @@ int64_t TDeadlineWheel::NextWakeNs() const {
     // slot's summary answers for its entries without a walk through them.
     int64_t closes = kNone;
     int64_t last = FCursor;  // the last slot that can hold an entry due by W
-    for (int64_t s = NextOccupied(FCursor); s != kNone; s = NextOccupied(s + 1)) {
+    for (int64_t s = NextOccupied(FCursor); s != kNone; s = NextOccupied(s + 1, SlotOf(closes) + 1)) {
         if (SlotStartNs(s) > closes) break;
         closes = std::min(closes, SummaryOf(IndexOf(s)).MinLatestNs);
         last = s;
@@ -215,13 +213,13 @@ int64_t TDeadlineWheel::NextWakeNs() const {
     // The latest deadline by W: a slot's latest when all of it is due by W,
     // else from a walk through the one slot that W cuts.
     int64_t wake = std::numeric_limits<int64_t>::min();
-    for (int64_t s = NextOccupied(FCursor); s != kNone && s <= last; s = NextOccupied(s + 1)) {
+    for (int64_t s = NextOccupied(FCursor, last + 1); s != kNone; s = NextOccupied(s + 1, last + 1)) {
         const TSummary& summary = SummaryOf(IndexOf(s));
         if (summary.MaxDeadlineNs <= closes) {
             wake = std::max(wake, summary.MaxDeadlineNs);
             continue;
         }
-        if (!TestBit(FUnsorted, IndexOf(s))) {
+        if (!TestBit(kUnsorted, IndexOf(s))) {
             // From the front up to the last deadline by W: over the entries
             // that wake-up takes, which it then finds in the cache.
             for (uint32_t h = Head(IndexOf(s)); h != kNil && Node(h).Entry.DeadlineNs <= closes; h = Node(h).Next)
@@ -248,13 +246,13 @@ void TDeadlineWheel::TakeSlot(size_t Index, std::vector<TEntry>& Due) {
     }
     SetHead(Index, kNil);
     SetTail(Index, kNil);
-    FOccupied[Index / 64] &= ~(uint64_t(1) << (Index % 64));
+    SetBit(kOccupied, Index, false);
     FRingCount -= taken;
     FSize -= taken;
 }
 
 void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TEntry>& Due) {
-    if (!TestBit(FUnsorted, Index)) {
+    if (!TestBit(kUnsorted, Index)) {
         // What is due is at the front.
         while (Head(Index) != kNil && Node(Head(Index)).Entry.DeadlineNs <= NowNs) {
             Due.push_back(Node(Head(Index)).Entry);
@@ -279,7 +277,7 @@ void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TE
         h = next;
     }
     if (Head(Index) != kNil) FSlots[Index].Summary = summary;
-    SetBit(FStale, Index, false);
+    SetBit(kStale, Index, false);
 }
 
 void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
@@ -287,9 +285,10 @@ void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
     if (FSize == 0) return;
     const int64_t nowSlot = SlotOf(NowNs);
     for (;;) {
-        const int64_t s = NextOccupied(FCursor);
+        const int64_t s = NextOccupied(FCursor, nowSlot + 1);
         if (s == kNone) {
-            // The ring is empty: go on at the far heap's first entry if due.
+            // Nothing in the ring is due (far entries lie past all of it): go
+            // on at the far heap's first entry if due.
             if (FFar.empty() || SlotOf(FarAt(0).DeadlineNs) > nowSlot) break;
             Rebase(SlotOf(FarAt(0).DeadlineNs));
             continue;

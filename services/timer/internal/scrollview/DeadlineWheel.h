@@ -123,8 +123,11 @@ private:
         return A.DeadlineNs != B.DeadlineNs ? A.DeadlineNs < B.DeadlineNs : A.Order < B.Order;
     }
 
-    // The first occupied ring slot in [From, cursor + kSlots), or kNone.
-    int64_t NextOccupied(int64_t From) const;
+    // The first occupied ring slot in [From, min(Before, cursor + kSlots)),
+    // or kNone. A bound where the caller has one keeps the search from
+    // reading the bits of the whole ring, 8 cache lines, when the slots
+    // ahead are empty (a lone event: every wake-up asks three times).
+    int64_t NextOccupied(int64_t From, int64_t Before = kNone) const;
     // Appends a handle whose entry is stored (and passed again, so that no
     // load waits for those stores) to its deadline's ring slot.
     void LinkIntoRing(uint32_t Handle, int64_t DeadlineNs, int64_t LatestNs, uint64_t Order);
@@ -134,12 +137,16 @@ private:
     void Rebase(int64_t Slot);
     // Moves the cursor back to `Slot`, for an entry due before it.
     void MoveCursorBack(int64_t Slot);
-    static bool TestBit(const std::vector<uint64_t>& Bits, size_t Index) {
-        return (Bits[Index / 64] >> (Index % 64)) & 1;
-    }
-    static void SetBit(std::vector<uint64_t>& Bits, size_t Index, bool On) {
+    // Three bits per ring slot: it holds entries; its list is out of
+    // deadline order; its summary is stale.
+    enum TBit : size_t { kOccupied = 0, kUnsorted = 1, kStale = 2 };
+    // The words of each 64 slots side by side, so that a wake-up finds a
+    // slot's three bits in one cache line.
+    uint64_t& Word(TBit Bit, size_t Index) const { return FBits[Index / 64 * 3 + Bit]; }
+    bool TestBit(TBit Bit, size_t Index) const { return (Word(Bit, Index) >> (Index % 64)) & 1; }
+    void SetBit(TBit Bit, size_t Index, bool On) const {
         const uint64_t bit = uint64_t(1) << (Index % 64);
-        Bits[Index / 64] = On ? Bits[Index / 64] | bit : Bits[Index / 64] & ~bit;
+        Word(Bit, Index) = On ? Word(Bit, Index) | bit : Word(Bit, Index) & ~bit;
     }
     // Takes an entry into an exact summary.
     static void Widen(TSummary& Summary, const TEntry& Entry) {
@@ -155,7 +162,7 @@ private:
     void Summarise(uint32_t Slot) const;
     // A ring slot's summary, made exact first if entries have left it.
     const TSummary& SummaryOf(size_t Index) const {
-        if (TestBit(FStale, Index)) Summarise(uint32_t(Index));
+        if (TestBit(kStale, Index)) Summarise(uint32_t(Index));
         return FSlots[Index].Summary;
     }
     // Moves every entry of a ring slot into Due.
@@ -183,11 +190,9 @@ private:
     // summary (entries were removed since) bounds its entries' windows and is
     // recomputed when read.
     TSlotPages FSlots;
-    mutable std::vector<uint64_t> FStale;
-    std::vector<uint64_t> FOccupied;  // one bit per ring slot
-    std::vector<uint64_t> FUnsorted;  // one bit per ring slot whose list is out of order
-    int64_t FCursor = 0;              // slot number of the ring's first slot
-    std::deque<uint32_t> FFar;        // handles of the entries at or past cursor + kSlots; grows without copying
+    mutable std::vector<uint64_t> FBits;  // kSlots / 64 x 3 words (a stale bit is cleared when read)
+    int64_t FCursor = 0;                  // slot number of the ring's first slot
+    std::deque<uint32_t> FFar;            // handles of the entries at or past cursor + kSlots; grows without copying
     size_t FSize = 0;
     size_t FRingCount = 0;
 };

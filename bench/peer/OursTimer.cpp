@@ -14,8 +14,14 @@ namespace {
 
 TRecorder* sRecorder = nullptr;
 
+// A call after a stall past the catch-up limit stands for every grid point
+// it folded (as a timerfd's read reports its expirations): each is counted,
+// so that the ticks after it are held against their own grid points.
 void OnTick(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
-    sRecorder->Tick(*reinterpret_cast<TTicker*>(User));
+    TTicker& timer = *reinterpret_cast<TTicker*>(User);
+    TIMETICKINFO tick{};
+    const uint32_t folded = timeGetTickInfo(&tick, sizeof tick) == TIMERR_NOERROR && tick.Ticks > 1 ? tick.Ticks : 1;
+    for (uint32_t i = 0; i < folded; ++i) sRecorder->Tick(timer);
 }
 
 class TOursTimer : public TPeerTimer {

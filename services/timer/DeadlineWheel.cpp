@@ -204,8 +204,8 @@ int64_t TDeadlineWheel::NextWakeNs() const {
     // slot's summary answers for its entries without a walk through them.
     int64_t closes = kNone;
     int64_t last = FCursor;  // the last slot that can hold an entry due by W
+    // Each search stops at the last slot that starts by the earliest close so far.
     for (int64_t s = NextOccupied(FCursor); s != kNone; s = NextOccupied(s + 1, SlotOf(closes) + 1)) {
-        if (SlotStartNs(s) > closes) break;
         closes = std::min(closes, SummaryOf(IndexOf(s)).MinLatestNs);
         last = s;
     }
@@ -293,7 +293,6 @@ void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
             Rebase(SlotOf(FarAt(0).DeadlineNs));
             continue;
         }
-        if (s > nowSlot) break;
         if (s < nowSlot) {
             // Every entry of an earlier slot is due.
             TakeSlot(IndexOf(s), Due);

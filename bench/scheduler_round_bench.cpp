@@ -7,10 +7,16 @@
 // sweeps the caches between two wake-ups. Cold less hot, per round, is what
 // a real wake-up pays before its first tick: peer_bench's floor (a bare
 // clock_nanosleep loop, a callback in a tight loop) does not count it.
+// The "shuffled" workloads start their events in random order of phase, as
+// the service's records end up once events have been killed and started
+// again: a round then finds its events scattered in memory.
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include <scrollview/PeriodicScheduler.h>
@@ -32,10 +38,11 @@ public:
 std::vector<int64_t> gSeen;
 size_t gCalls = 0;
 
+// The user value points at the timer's own record, as a TMMTimer's does.
 void OnTick(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    gSeen[User] = ts.tv_nsec;
+    *reinterpret_cast<int64_t*>(User) = ts.tv_nsec;
     ++gCalls;
 }
 
@@ -72,9 +79,15 @@ int main() {
     struct TWorkload {
         const char* Tag;
         int Count, PeriodMs, ResolutionMs;
+        bool Shuffled;
     } workloads[] = {
-        {"1x10ms_r0", 1, 10, 0},           {"1000x10ms_r1", 1000, 10, 1},     {"1000x10ms_r10", 1000, 10, 10},
-        {"10000x100ms_r1", 10000, 100, 1}, {"100000x1s_r1", 100000, 1000, 1},
+        {"1x10ms_r0", 1, 10, 0, false},
+        {"1000x10ms_r1", 1000, 10, 1, false},
+        {"1000x10ms_r10", 1000, 10, 10, false},
+        {"10000x100ms_r1", 10000, 100, 1, false},
+        {"100000x1s_r1", 100000, 1000, 1, false},
+        {"10000x100ms_r1_shuffled", 10000, 100, 1, true},
+        {"100000x1s_r1_shuffled", 100000, 1000, 1, true},
     };
     std::printf(
         "scheduler_round_bench: ns per tick on a manual clock, rounds back to back (hot) and with 32 MB\n"
@@ -85,10 +98,15 @@ int main() {
         gSeen.assign(size_t(w.Count), 0);
         const int64_t start = device.FNowNs;
         const int64_t periodNs = int64_t(w.PeriodMs) * 1000000;
-        for (int i = 0; i < w.Count; ++i) {
+        std::vector<int> phases(size_t(w.Count));
+        std::iota(phases.begin(), phases.end(), 0);
+        if (w.Shuffled) std::shuffle(phases.begin(), phases.end(), std::mt19937(1));
+        for (const int i : phases) {
             device.FNowNs = start + periodNs * i / w.Count;
-            scheduler.SetEvent(uint32_t(w.PeriodMs), uint32_t(w.ResolutionMs), OnTick, uintptr_t(i), TIME_PERIODIC);
+            scheduler.SetEvent(uint32_t(w.PeriodMs), uint32_t(w.ResolutionMs), OnTick,
+                               reinterpret_cast<uintptr_t>(&gSeen[size_t(i)]), TIME_PERIODIC);
         }
+        device.FNowNs = start + periodNs * (w.Count - 1) / w.Count;
         Measure(scheduler, device, w.PeriodMs / 1000.0, false);  // one period: every event ticks once
         const TRun hot = Measure(scheduler, device, 2, false);
         const TRun cold = Measure(scheduler, device, 2, true);

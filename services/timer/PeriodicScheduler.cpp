@@ -33,6 +33,10 @@ constexpr int64_t kWakeLatenessStepNs = 500;
 // by more than this: events queued meanwhile share one tolerance, which keeps
 // the wheel's summaries cheap.
 constexpr int64_t kAllowanceStepNs = 16000;
+// How many ticks ahead a round asks for the lines of the events and objects
+// it will touch: enough for their misses to overlap, few enough that the
+// lines are still there when their ticks come.
+constexpr size_t kPrefetchAhead = 8;
 
 bool Earlier(const TDeadlineWheel::TEntry& A, const TDeadlineWheel::TEntry& B) {
     return A.DeadlineNs != B.DeadlineNs ? A.DeadlineNs < B.DeadlineNs : A.Order < B.Order;
@@ -219,6 +223,12 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
     FDue.clear();
     FCatchUp.clear();
     FWheel.TakeDue(NowNs, FTaken);
+    // Events started in phase order lie in memory in the order they tick, but
+    // once kills and restarts have reused their slots a round's events are
+    // scattered, and cold after the sleep: their lines are asked for ahead so
+    // that the misses overlap instead of following one another.
+    for (size_t i = 0; i < std::min(FTaken.size(), kPrefetchAhead); ++i)
+        __builtin_prefetch(&Event(FTaken[i].Handle), 1);
     // The ticks in (deadline, sequence) order: the wheel's, merged with the
     // caught-up ones of events found late, which come due again at once.
     size_t next = 0;
@@ -226,6 +236,8 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
         TDeadlineWheel::TEntry entry;
         if (FCatchUp.empty() || (next < FTaken.size() && Earlier(FTaken[next], FCatchUp.front()))) {
             entry = FTaken[next++];
+            if (next + kPrefetchAhead <= FTaken.size())
+                __builtin_prefetch(&Event(FTaken[next + kPrefetchAhead - 1].Handle), 1);
         } else {
             std::pop_heap(FCatchUp.begin(), FCatchUp.end(), Later);
             entry = FCatchUp.back();
@@ -267,8 +279,14 @@ void TPeriodicScheduler::RunDue() noexcept {
     // for the hardware fence (see KillEvent).
     constexpr auto kStore = kFenced ? std::memory_order_seq_cst : std::memory_order_release;
     constexpr auto kLoad = kFenced ? std::memory_order_seq_cst : std::memory_order_acquire;
-    for (const TDue& due : FDue) {
+    for (size_t i = 0; i < FDue.size(); ++i) {
+        const TDue& due = FDue[i];
         if (FStopping.load(std::memory_order_relaxed)) break;
+        // A callback's user value is most often its object (a TMMTimer passes
+        // itself): that line too is asked for ahead. A prefetch never faults,
+        // whatever the value.
+        if (i + kPrefetchAhead < FDue.size())
+            __builtin_prefetch(reinterpret_cast<const void*>(FDue[i + kPrefetchAhead].User));
         // Seen running before the liveness check, so a killer that marked the
         // event dead either stops this call or waits for it.
         FRunningSequence.store(due.Sequence, kStore);

@@ -64,6 +64,7 @@ void TApplication::Initialize() {
     if (FApp || QCoreApplication::instance()) return;
     PrepareWindowSystem(FTitle);
     FApp = std::make_unique<QApplication>(gArgc, gArgv);
+    ReleaseXProbe();
     WatchXConnection(FTitle);
     FApp->setQuitOnLastWindowClosed(false);
     FDestroyFilter = std::make_unique<TWindowDestroyFilter>();

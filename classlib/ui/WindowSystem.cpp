@@ -164,34 +164,51 @@ std::optional<double> XftDpi(std::string_view Resources) {
 
 namespace {
 
+// The one connection the choice and the density are read on. It stays open
+// until Qt has a connection of its own (ReleaseXProbe): an X server whose
+// last client leaves resets itself, which costs the next client some 30 ms
+// before it is answered (a server started for the program alone, as
+// xvfb-run or xinit start it).
+xcb_connection_t* gProbe = nullptr;
+std::string gProbeDisplay;
+int gProbeScreen = 0;
+
+xcb_connection_t* ProbeConnection(const std::string& Display) {
+    if (gProbe && gProbeDisplay == Display) return gProbe;
+    ReleaseXProbe();
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(Display.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    gProbe = connection;
+    gProbeDisplay = Display;
+    gProbeScreen = screenNumber;
+    return gProbe;
+}
+
 bool XDisplayReachable(const std::string& Display) {
-    xcb_connection_t* connection = xcb_connect(Display.c_str(), nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return reachable;
+    return ProbeConnection(Display) != nullptr;
 }
 
 // The RESOURCE_MANAGER property of the display's default screen: the X
 // resources the desktop put there (xrdb), or empty.
 std::string XResources(const std::string& Display) {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(Display.c_str(), &screenNumber);
+    xcb_connection_t* connection = ProbeConnection(Display);
     std::string resources;
-    if (xcb_connection_has_error(connection) == 0) {
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-        if (screens.rem) {
-            const xcb_get_property_cookie_t cookie = xcb_get_property(
-                connection, 0, screens.data->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20);
-            if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
-                if (reply->format == 8)
-                    resources.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                                     xcb_get_property_value_length(reply));
-                std::free(reply);
-            }
-        }
+    if (!connection) return resources;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < gProbeScreen && screens.rem; ++i) xcb_screen_next(&screens);
+    if (!screens.rem) return resources;
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, screens.data->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+        if (reply->format == 8)
+            resources.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                             xcb_get_property_value_length(reply));
+        std::free(reply);
     }
-    xcb_disconnect(connection);
     return resources;
 }
 
@@ -219,6 +236,13 @@ void UseDesktopDensity(const std::string& Display) {
 }
 
 }  // namespace
+
+void ReleaseXProbe() {
+    if (!gProbe) return;
+    xcb_disconnect(gProbe);
+    gProbe = nullptr;
+    gProbeDisplay.clear();
+}
 
 void PrepareWindowSystem(const std::string& Program) {
     TWindowSystemEnv env{Env("QT_QPA_PLATFORM"), Env("DISPLAY"), Env("WAYLAND_DISPLAY"), Env("XDG_RUNTIME_DIR")};

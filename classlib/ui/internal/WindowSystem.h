@@ -67,6 +67,11 @@ std::optional<double> XftDpi(std::string_view Resources);
 // before the QApplication is built.
 void PrepareWindowSystem(const std::string& Program);
 
+// Closes the connection to the X display that PrepareWindowSystem kept open
+// so that the server never saw its last client go; call once Qt has
+// connected (the QApplication is built). Does nothing when none is open.
+void ReleaseXProbe();
+
 // Once the QApplication runs on X: a connection to the X display that breaks
 // (the server killed the client, or ended) ends the program with one line of
 // its own and status 1, instead of Qt's message. StopWatchingXConnection

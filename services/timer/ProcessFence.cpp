@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <scrollview/ProcessFence.h>
 
+#include <dirent.h>
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,6 +12,26 @@ namespace {
 
 long Membarrier(int Command) {
     return syscall(__NR_membarrier, Command, 0, 0);
+}
+
+bool OnlyThread() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return false;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(tasks);
+    return count == 1;
+}
+
+// Registering costs next to nothing while the process has one thread and a
+// kernel grace period (10 to 30 ms on a VM) once it has more, which a
+// windowed program always has by its first event. A program is nearly
+// always alone while it loads: registered here then, the scheduler's own
+// registration later finds it done. Loaded into a process that already
+// runs threads, it leaves the cost to the first event that needs it.
+[[gnu::constructor]] void RegisterWhileAlone() {
+    if (OnlyThread()) Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace scrollview {
 
 // Registers the process for ProcessFence and tries one; false where the
 // kernel or a seccomp filter refuses it. Registration survives fork and is
-// dropped by exec.
+// dropped by exec. A process that has one thread when the library loads is
+// registered then, where it is cheap.
 bool EnableProcessFence();
 // After EnableProcessFence returned true: when this returns, every other
 // thread of the process has run a full memory barrier since it was called

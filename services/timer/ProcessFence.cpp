@@ -25,7 +25,7 @@ bool OnlyThread() {
 }
 
 // Registering costs next to nothing while the process has one thread and a
-// kernel grace period (10 to 30 ms on a VM) once it has more, which a
+// kernel grace period (10 to 34 ms on a VM) once it has more, which a
 // windowed program always has by its first event. A program is nearly
 // always alone while it loads: registered here then, the scheduler's own
 // registration later finds it done. Loaded into a process that already

@@ -24,10 +24,9 @@ set(SCROLLVIEW_DEB_DEV libscrollview-dev)
 set(SCROLLVIEW_DEB_RELEASE 1)
 set(SCROLLVIEW_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
-# Each package's copyright (machine-readable) and Debian changelog, in
-# /usr/share/doc/<package>/, and its lintian overrides (each with its
-# reason). Left out of a plain `cmake --install`; cpack, which installs
-# component by component, puts them in.
+# Each package's copyright and Debian changelog and its lintian overrides go
+# in by a script of cpack's (packaging/CPackDebianFiles.cmake), not by an
+# install rule: they are the Debian packages' own, never a user's install.
 set(SCROLLVIEW_DEB_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz)
 find_program(SCROLLVIEW_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${SCROLLVIEW_DEB_CHANGELOG}
@@ -43,15 +42,17 @@ if(SCROLLVIEW_BUILD_PROGRAM)
   list(PREPEND SCROLLVIEW_DEB_COMPONENTS Program)
   list(PREPEND SCROLLVIEW_DEB_PACKAGES ${SCROLLVIEW_DEB_PROGRAM})
 endif()
-foreach(component package IN ZIP_LISTS SCROLLVIEW_DEB_COMPONENTS SCROLLVIEW_DEB_PACKAGES)
-  install(FILES ${SCROLLVIEW_PACKAGING_DIR}/copyright ${SCROLLVIEW_DEB_CHANGELOG}
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+foreach(package IN LISTS SCROLLVIEW_DEB_PACKAGES)
   set(SCROLLVIEW_DEB_PACKAGE ${package})
   configure_file(${SCROLLVIEW_PACKAGING_DIR}/lintian-overrides.in
     ${PROJECT_BINARY_DIR}/packaging/lintian/${package} @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/lintian/${package}
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
+set(CPACK_SCROLLVIEW_DEB_COMPONENTS ${SCROLLVIEW_DEB_COMPONENTS})
+set(CPACK_SCROLLVIEW_DEB_PACKAGES ${SCROLLVIEW_DEB_PACKAGES})
+set(CPACK_SCROLLVIEW_COPYRIGHT ${SCROLLVIEW_PACKAGING_DIR}/copyright)
+set(CPACK_SCROLLVIEW_CHANGELOG ${SCROLLVIEW_DEB_CHANGELOG})
+set(CPACK_SCROLLVIEW_LINTIAN_DIR ${PROJECT_BINARY_DIR}/packaging/lintian)
+set(CPACK_SCROLLVIEW_DATADIR ${CMAKE_INSTALL_DATADIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME scrollview)
@@ -75,10 +76,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_PROJECT_CONFIG_FILE ${SCROLLVIEW_PACKAGING_DIR}/CPackChecks.cmake)
-# The program's dependency on the runtime package comes from dpkg-shlibdeps,
-# like any other program's; this shows it the runtime package being built.
-set(CPACK_PRE_BUILD_SCRIPTS ${SCROLLVIEW_PACKAGING_DIR}/CPackShlibs.cmake)
-# What those two scripts need to know of this build.
+# Each package's Debian files; then the program's dependency on the runtime
+# package, which comes from dpkg-shlibdeps like any other program's: the
+# second script shows it the runtime package being built.
+set(CPACK_PRE_BUILD_SCRIPTS ${SCROLLVIEW_PACKAGING_DIR}/CPackDebianFiles.cmake
+  ${SCROLLVIEW_PACKAGING_DIR}/CPackShlibs.cmake)
+# What the scripts need to know of this build.
 if(BUILD_SHARED_LIBS)
   set(CPACK_SCROLLVIEW_SHARED_LIBS ON)
 else()

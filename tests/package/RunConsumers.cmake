@@ -44,7 +44,8 @@ endfunction()
 function(build_consumer name)
   set(build ${WORK_DIR}/${name})
   run_step("configure ${name}" ${CMAKE_COMMAND} -S ${CONSUMERS}/${name} -B ${build} -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_BUILD_TYPE=Release
+    --no-warn-unused-cli
     -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
     -DEXAMPLES_DIR=${SOURCE_DIR}/examples ${ARGN})
   run_step("build ${name}" ${CMAKE_COMMAND} --build ${build} -j 2)
@@ -66,6 +67,13 @@ function(build_with_pkg_config prefix)
     run_step("compile ${example} with pkg-config" ${CXX_COMPILER} ${SOURCE_DIR}/examples/${example}.cpp ${flags} -o ${exe})
     check_program("pkg-config ${example}" ${exe})
   endforeach()
+  # A C program, compiled and linked by the C compiler.
+  run_step("pkg-config scrollview-timesvc" pkg-config --cflags --libs scrollview-timesvc)
+  string(STRIP "${STEP_OUTPUT}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(exe ${WORK_DIR}/pkg-config-c_program)
+  run_step("compile a C program with pkg-config" ${C_COMPILER} -std=c99 ${CONSUMERS}/c_api/main.c ${flags} -o ${exe})
+  check_program("pkg-config C program" ${exe})
 endfunction()
 
 # The installed package must stand on its own, with no path into the sources.
@@ -87,7 +95,7 @@ endfunction()
 
 function(consumers_of_package prefix)
   check_relocatable(${prefix})
-  foreach(name service_no_qt mmtimer_console shared_lib)
+  foreach(name service_no_qt mmtimer_console shared_lib c_program)
     build_consumer(${name} -DCMAKE_PREFIX_PATH=${prefix})
   endforeach()
   build_with_pkg_config(${prefix})
@@ -289,6 +297,13 @@ if(MODE STREQUAL "installed")
   foreach(component ScrollViewTimer_Runtime ScrollViewTimer_Development)
     run_step("install ${component}" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component ${component})
   endforeach()
+  # The library's files and nothing else: the Debian packages' own files
+  # (copyright, changelog, lintian overrides) stay out of a user's prefix.
+  file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
+  list(FILTER installed EXCLUDE REGEX "^(include/scrollview/|lib[^/]*/)")
+  if(installed)
+    message(FATAL_ERROR "the library's components install more than the library: ${installed}")
+  endif()
   consumers_of_package(${prefix})
 elseif(MODE STREQUAL "library_only")
   # With no Qt 6 (and no GoogleTest) a plain configure still succeeds, with

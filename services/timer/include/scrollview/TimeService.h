@@ -84,7 +84,7 @@ SCROLLVIEW_API MMRESULT timeKillEvent(uint32_t Id);
 
 /* The tick a callback is delivering. */
 typedef struct TIMETICKINFO {
-    int64_t DueNs;  /* its grid point, in ns on CLOCK_MONOTONIC */
+    int64_t DueNs;  /* its grid point (of several, the first), in ns on CLOCK_MONOTONIC */
     uint32_t Ticks; /* grid points this call stands for: 1, or more when a long stall folded them into one */
     uint32_t Reserved;
 } TIMETICKINFO;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <scrollview/BmpDecoder.h>
 #include <scrollview/BmpError.h>
 #include <scrollview/BmpHeader.h>
 #include <scrollview/BmpRows.h>
@@ -66,6 +67,12 @@ int OpenRegularFile(const std::string& Path) {
     return file.Release();
 }
 
+[[noreturn]] void TooLarge(const std::string& Path, const std::string& Bytes) {
+    throw EInvalidGraphic(Quoted(Path) + ": file of " + Bytes + " bytes is larger than any bitmap of at most " +
+                          std::to_string(kMaxBmpDecodedBytes >> 20) + " MiB can be (" +
+                          std::to_string(kMaxBmpFileBytes) + " bytes)");
+}
+
 // Opens the file under a shared lock and returns it with its size, after checking the size.
 TFileHandle OpenLocked(const std::string& Path, const std::function<void()>& WhileLocked, uint64_t& Size) {
     TFileHandle file(OpenRegularFile(Path));
@@ -74,10 +81,7 @@ TFileHandle OpenLocked(const std::string& Path, const std::function<void()>& Whi
     if (WhileLocked) WhileLocked();
     struct stat st {};
     if (::fstat(file.Fd(), &st) != 0) CannotOpen(Path, std::strerror(errno));
-    if (uint64_t(st.st_size) > kMaxBmpFileBytes)
-        throw EInvalidGraphic(
-            Quoted(Path) + ": file of " + std::to_string(st.st_size) + " bytes is larger than any bitmap of at most " +
-            std::to_string(kMaxBmpDecodedBytes >> 20) + " MiB can be (" + std::to_string(kMaxBmpFileBytes) + " bytes)");
+    if (uint64_t(st.st_size) > kMaxBmpFileBytes) TooLarge(Path, std::to_string(st.st_size));
     Size = uint64_t(st.st_size);
     return TFileHandle(file.Release());
 }
@@ -125,7 +129,26 @@ TBmpImage ReadWhole(const TFileHandle& File, std::vector<uint8_t> Bytes, uint64_
     return DecodeBmp(Bytes.data(), Bytes.size());
 }
 
+// A file whose size reads 0 may still have content: the files of /proc and /sys are sized as
+// they are read. Such a file is read to its end (within the size limit) and decoded whole; only a
+// file with nothing in it is the empty picture.
+TBmpImage DecodeUnsized(const TFileHandle& File, const std::string& Path) {
+    std::vector<uint8_t> bytes;
+    constexpr size_t kChunk = 64 * 1024;
+    for (;;) {
+        const size_t have = bytes.size();
+        bytes.resize(have + kChunk);
+        const size_t got = ReadAt(File, bytes.data() + have, kChunk, have, Path);
+        bytes.resize(have + got);
+        if (got < kChunk) break;
+        if (bytes.size() > kMaxBmpFileBytes) TooLarge(Path, "more than " + std::to_string(kMaxBmpFileBytes));
+    }
+    if (bytes.empty()) return {};
+    return DecodeBmp(bytes.data(), bytes.size());
+}
+
 TBmpImage Decode(const TFileHandle& File, uint64_t Size, const std::string& Path) {
+    if (Size == 0) return DecodeUnsized(File, Path);
     const size_t wanted = std::min<uint64_t>(Size, kMaxBmpHeaderBytes);
     std::vector<uint8_t> head(wanted);
     head.resize(ReadAt(File, head.data(), wanted, 0, Path));
@@ -144,7 +167,6 @@ TBmpImage ReadBmpFile(const std::string& Path) {
 TBmpImage ReadBmpFile(const std::string& Path, const std::function<void()>& WhileLocked) {
     uint64_t size = 0;
     const TFileHandle file = OpenLocked(Path, WhileLocked, size);
-    if (size == 0) return {};
     try {
         return Decode(file, size, Path);
     } catch (const EBmpError& e) {

@@ -100,6 +100,13 @@ TEST_F(BitmapFileTest, ZeroLengthFileIsAnEmptyPicture) {
     EXPECT_EQ(bitmap.Canvas()->Width(), 0);
 }
 
+TEST_F(BitmapFileTest, AFileSizedZeroWithContentIsReadNotTakenForEmpty) {
+    // The files of /proc report a size of 0 and have content all the same.
+    const std::string link = (FDir / "status.bmp").string();
+    fs::create_symlink("/proc/self/status", link);
+    ExpectLoadFails(link, "\"" + link + "\" is not a bitmap file");
+}
+
 TEST_F(BitmapFileTest, FailuresNameTheFileAndLeaveTheBitmapAsItWas) {
     const std::string missing = (FDir / "BG.bmp").string();
     ExpectLoadFails(missing, "Cannot open file \"" + missing + "\": No such file or directory");

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "internal/WindowDestroyFilter.h"
+#include "internal/WindowSystem.h"
 
 #include <xcb/xproto.h>
 
@@ -16,8 +17,12 @@ bool TWindowDestroyFilter::nativeEventFilter(const QByteArray& EventType, void* 
     const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->internalWinId() != gone) continue;
-        // Closed once the event is handled, not from inside Qt's own dispatch.
-        QTimer::singleShot(0, widget, [widget] { widget->close(); });
+        // Closed once the event is handled, not from inside Qt's own dispatch;
+        // unless the server is going away, which destroys every window first.
+        QTimer::singleShot(0, widget, [widget] {
+            EndIfXConnectionBroken();
+            widget->close();
+        });
     }
     return false;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "internal/WindowSystem.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -34,7 +36,9 @@ std::string Quoted(const std::string& Text) {
 // Why X cannot be used, or nothing when it can.
 std::optional<std::string> XProblem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe) {
     if (!Env.Display) return "DISPLAY is not set";
-    if (!Probe.XReachable(*Env.Display)) return "cannot connect to the X display " + Quoted(*Env.Display);
+    if (const std::optional<std::string> refusal = Probe.XRefusal(*Env.Display))
+        return "cannot connect to the X display " + Quoted(*Env.Display) +
+               (refusal->empty() ? "" : ": the server refused: " + *refusal);
     if (!Probe.PluginInstalled("xcb"))
         return "the X display " + Quoted(*Env.Display) + " answers, but Qt's X platform plugin is not installed";
     return std::nullopt;
@@ -76,6 +80,7 @@ TWindowSystemChoice ChooseWindowSystem(const TWindowSystemEnv& Env, const TWindo
         std::vector<std::string> problems;
         for (const std::string& entry : Split(*Env.Platform, ';')) {
             const std::string name = entry.substr(0, entry.find(':'));
+            if (name.empty()) continue;  // Qt finds no plugin for it and goes on
             std::optional<std::string> problem;
             if (name == "xcb")
                 problem = XProblem(Env, Probe);
@@ -83,14 +88,14 @@ TWindowSystemChoice ChooseWindowSystem(const TWindowSystemEnv& Env, const TWindo
                 problem = WaylandProblem(Env, Probe);
             else
                 return {};  // offscreen, vnc, ...: not a window system checked here
-            if (!problem) return {};
+            if (!problem) return {"", "", name == "xcb"};
             problems.push_back(*problem);
         }
-        return {"",
-                "no display to open the window on (QT_QPA_PLATFORM=" + *Env.Platform + "): " + Join(problems, "; ")};
+        const std::string why = problems.empty() ? "it names no platform" : Join(problems, "; ");
+        return {"", "no display to open the window on (QT_QPA_PLATFORM=" + *Env.Platform + "): " + why};
     }
     const std::optional<std::string> x = XProblem(Env, Probe);
-    if (!x) return {"xcb", ""};
+    if (!x) return {"xcb", "", true};
     const std::optional<std::string> wayland =
         Env.WaylandDisplay ? WaylandProblem(Env, Probe) : std::optional<std::string>("WAYLAND_DISPLAY is not set");
     if (!wayland) return {"wayland", ""};
@@ -173,13 +178,49 @@ xcb_connection_t* gProbe = nullptr;
 std::string gProbeDisplay;
 int gProbeScreen = 0;
 
-xcb_connection_t* ProbeConnection(const std::string& Display) {
+// xcb_connect writes the reason a server refuses a client (no authorisation,
+// say) straight to stderr; the refusal is caught in a memory file instead, to
+// go into the program's one line.
+struct TCaughtStderr {
+    int Saved = -1;
+    int Caught = -1;
+    TCaughtStderr() {
+        Caught = memfd_create("x-refusal", MFD_CLOEXEC);
+        Saved = Caught < 0 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (Saved >= 0) dup2(Caught, STDERR_FILENO);
+    }
+    // What was written meanwhile, on one line; stderr is itself again.
+    std::string Restore() {
+        std::string text;
+        if (Saved >= 0) {
+            dup2(Saved, STDERR_FILENO);
+            close(Saved);
+            char buffer[512];
+            ssize_t n;
+            for (off_t at = 0; (n = pread(Caught, buffer, sizeof buffer, at)) > 0 && text.size() < 4096; at += n)
+                text.append(buffer, size_t(n));
+        }
+        if (Caught >= 0) close(Caught);
+        Saved = Caught = -1;
+        for (char& c : text)
+            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        const size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) return "";
+        return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    }
+    ~TCaughtStderr() { Restore(); }
+};
+
+xcb_connection_t* ProbeConnection(const std::string& Display, std::string* Refusal = nullptr) {
     if (gProbe && gProbeDisplay == Display) return gProbe;
     ReleaseXProbe();
     int screenNumber = 0;
+    TCaughtStderr caught;
     xcb_connection_t* connection = xcb_connect(Display.c_str(), &screenNumber);
+    const std::string said = caught.Restore();
     if (xcb_connection_has_error(connection) != 0) {
         xcb_disconnect(connection);
+        if (Refusal) *Refusal = said;
         return nullptr;
     }
     gProbe = connection;
@@ -188,8 +229,10 @@ xcb_connection_t* ProbeConnection(const std::string& Display) {
     return gProbe;
 }
 
-bool XDisplayReachable(const std::string& Display) {
-    return ProbeConnection(Display) != nullptr;
+std::optional<std::string> XDisplayRefusal(const std::string& Display) {
+    std::string refusal;
+    if (ProbeConnection(Display, &refusal)) return std::nullopt;
+    return refusal;
 }
 
 // The RESOURCE_MANAGER property of the display's default screen: the X
@@ -246,7 +289,7 @@ void ReleaseXProbe() {
 
 void PrepareWindowSystem(const std::string& Program) {
     TWindowSystemEnv env{Env("QT_QPA_PLATFORM"), Env("DISPLAY"), Env("WAYLAND_DISPLAY"), Env("XDG_RUNTIME_DIR")};
-    const TWindowSystemProbe probe{XDisplayReachable, CanConnectUnixSocket,
+    const TWindowSystemProbe probe{XDisplayRefusal, CanConnectUnixSocket,
                                    [](const std::string& P) { return HasPlatformPlugin(PlatformPluginDirs(), P); }};
     const TWindowSystemChoice choice = ChooseWindowSystem(env, probe);
     if (!choice.Error.empty()) {
@@ -259,8 +302,7 @@ void PrepareWindowSystem(const std::string& Program) {
     // picture column covers one or two device pixels there, in order, and
     // exactly N of them at a whole factor N.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    const std::optional<std::string> platform = Env("QT_QPA_PLATFORM");
-    if (platform && platform->rfind("xcb", 0) == 0 && env.Display) UseDesktopDensity(*env.Display);
+    if (choice.OnX && env.Display) UseDesktopDensity(*env.Display);
 }
 
 namespace {
@@ -270,18 +312,20 @@ std::string gXDisplay;
 std::string gProgram;
 QtMessageHandler gPreviousHandler = nullptr;
 
+[[noreturn]] void EndOnBrokenXConnection() {
+    std::fprintf(stderr, "%s: the connection to the X display %s was closed\n", gProgram.c_str(),
+                 Quoted(gXDisplay).c_str());
+    std::fflush(nullptr);
+    // Not exit(): the timer service's thread may still be calling back.
+    std::_Exit(1);
+}
+
 // Qt reports a broken X connection with a message of its own and exits; the
 // message comes through here first, and so does any other while the
 // connection is broken.
 void OnQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
     xcb_connection_t* connection = gXConnection.load();
-    if (connection && xcb_connection_has_error(connection)) {
-        std::fprintf(stderr, "%s: the connection to the X display %s was closed\n", gProgram.c_str(),
-                     Quoted(gXDisplay).c_str());
-        std::fflush(nullptr);
-        // Not exit(): the timer service's thread may still be calling back.
-        std::_Exit(1);
-    }
+    if (connection && xcb_connection_has_error(connection)) EndOnBrokenXConnection();
     if (gPreviousHandler)
         gPreviousHandler(Type, Context, Message);
     else
@@ -297,6 +341,13 @@ void WatchXConnection(const std::string& Program) {
     gXDisplay = Env("DISPLAY").value_or(":0");
     gXConnection.store(x11->connection());
     gPreviousHandler = qInstallMessageHandler(OnQtMessage);
+}
+
+void EndIfXConnectionBroken() {
+    xcb_connection_t* connection = gXConnection.load();
+    if (!connection) return;
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    if (xcb_connection_has_error(connection)) EndOnBrokenXConnection();
 }
 
 void StopWatchingXConnection() {

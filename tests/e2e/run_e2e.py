@@ -7,7 +7,9 @@ Exit status: 0 pass, 1 fail, 77 skip (X tools missing)."""
 import argparse
 import glob
 import os
+import random
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -19,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import main_window as mw  # noqa: E402
 from bmp_reader import read_bmp  # noqa: E402
 import weston_session  # noqa: E402
-from x_session import SKIP, XSession, missing_tools  # noqa: E402
+from x_session import SKIP, XSession, end_process, missing_tools  # noqa: E402
 
 
 def indicator(rect):
@@ -278,6 +280,28 @@ def case_destroyed_window(c):
     expect(status == 0, f'the program ended with status {status}')
 
 
+def refusing_x_server(workdir):
+    """An Xvfb that asks every client for a cookie (its -auth file holds one
+    that no client is given): its display, and the server to end."""
+    cookie = os.path.join(workdir, 'server-cookie')
+    for number in random.sample(range(1000, 2000), 10):
+        if os.path.exists(f'/tmp/.X{number}-lock'):
+            continue
+        # An Xauthority entry: family (wild), address, display number, name, data.
+        fields = (b'', str(number).encode(), b'MIT-MAGIC-COOKIE-1', os.urandom(16))
+        with open(cookie, 'wb') as f:
+            f.write(struct.pack('>H', 0xFFFF) + b''.join(struct.pack('>H', len(v)) + v for v in fields))
+        server = subprocess.Popen(['Xvfb', f':{number}', '-auth', cookie, '-nolisten', 'tcp'],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and server.poll() is None:
+            if os.path.exists(f'/tmp/.X11-unix/X{number}'):
+                return f':{number}', server
+            time.sleep(0.05)
+        end_process(server)
+    raise RuntimeError('could not start a refusing Xvfb')
+
+
 def case_no_display(c):
     """With no window system it can reach, the program names what it tried in
     one line on stderr and ends with status 1 (Qt would abort, status 134)."""
@@ -285,6 +309,14 @@ def case_no_display(c):
     stale = os.path.join(runtime, 'wayland-stale')  # the socket of a compositor that is gone
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
         listener.bind(stale)
+    refusing, refusing_server = refusing_x_server(c.s.workdir)
+    try:
+        check_no_display_cases(c, runtime, stale, refusing)
+    finally:
+        end_process(refusing_server)
+
+
+def check_no_display_cases(c, runtime, stale, refusing):
     cases = (
         # (environment, texts the line must hold)
         ({'DISPLAY': ':97'}, ('cannot connect to the X display ":97"',)),
@@ -297,9 +329,15 @@ def case_no_display(c):
          ('QT_QPA_PLATFORM=wayland', f'cannot connect to the Wayland display "{runtime}/wayland-0"')),
         ({'QT_QPA_PLATFORM': 'wayland', 'WAYLAND_DISPLAY': 'wayland-1'}, ('XDG_RUNTIME_DIR is not set',)),
         ({'QT_QPA_PLATFORM': 'wayland;xcb', 'WAYLAND_DISPLAY': stale, 'DISPLAY': ':97'}, (f'"{stale}"', '":97"')),
+        # An empty entry names no platform: Qt passes it over, and so does the check.
+        ({'QT_QPA_PLATFORM': 'xcb;', 'DISPLAY': ':97'}, ('QT_QPA_PLATFORM=xcb;', '":97"')),
+        ({'QT_QPA_PLATFORM': ';wayland', 'WAYLAND_DISPLAY': stale}, (f'"{stale}"',)),
+        # A server that refuses the client: its reason is in the line, not on a line of its own.
+        ({'DISPLAY': refusing, 'XAUTHORITY': os.path.join(runtime, 'no-cookies')},
+         (f'cannot connect to the X display "{refusing}": the server refused: Authorization required',)),
     )
     base = {k: v for k, v in c.s.env.items()
-            if k not in ('DISPLAY', 'QT_QPA_PLATFORM', 'WAYLAND_DISPLAY', 'XDG_RUNTIME_DIR')}
+            if k not in ('DISPLAY', 'QT_QPA_PLATFORM', 'WAYLAND_DISPLAY', 'XDG_RUNTIME_DIR', 'XAUTHORITY')}
     for extra, texts in cases:
         run = subprocess.run([os.path.abspath(c.args.app)], env=dict(base, **extra), capture_output=True, timeout=20,
                              stdin=subprocess.DEVNULL)
@@ -503,9 +541,27 @@ def case_wayland_xwayland(w, args):
     assert_closes(w)
 
 
+def case_wayland_xwayland_compositor_killed(w, args):
+    """Through XWayland, the compositor dies (SIGKILL), taking its X server
+    with it: the server destroys the window as it goes, and the program says
+    that its X connection was closed, in one line, with status 1, rather than
+    ending as if the window had been closed."""
+    w.start_app(args.app, args.bg)
+    w.wait_toplevel(mw.WINDOW_TITLE)
+    w.weston.kill()
+    w.weston.wait(10)
+    status = w.wait_app_exit(5)
+    expect(status is not None, 'the program still runs 5 s after its X server went')
+    lines = [line for line in w.app_output().splitlines() if line.strip()]
+    expect(status == 1, f'the program ended with status {status}, expected 1: {lines}')
+    want = f'scrollview: the connection to the X display "{w.x_display}" was closed'
+    expect(lines == [want], f'expected the one line {want!r}, got {lines}')
+
+
 WAYLAND_CASES = {
     'wayland_native': (case_wayland_native, False),
     'wayland_xwayland': (case_wayland_xwayland, True),
+    'wayland_xwayland_compositor_killed': (case_wayland_xwayland_compositor_killed, True),
 }
 
 CASES = {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -23,9 +24,14 @@ struct TFakeMachine {
     std::set<std::string> XDisplays;
     std::set<std::string> WaylandSockets;
     std::set<std::string> Plugins = {"xcb", "wayland"};
+    std::map<std::string, std::string> XRefusals;  // what a server that refuses the client says
 
     TWindowSystemProbe Probe() const {
-        return {[this](const std::string& D) { return XDisplays.count(D) > 0; },
+        return {[this](const std::string& D) -> std::optional<std::string> {
+                    if (XDisplays.count(D)) return std::nullopt;
+                    const auto refusal = XRefusals.find(D);
+                    return refusal == XRefusals.end() ? "" : refusal->second;
+                },
                 [this](const std::string& P) { return WaylandSockets.count(P) > 0; },
                 [this](const std::string& P) { return Plugins.count(P) > 0; }};
     }
@@ -44,7 +50,7 @@ TEST(WindowSystemTest, ChoosesXFirstThenWaylandAndSaysWhatItTriedWhenNeitherAnsw
         {"X and Wayland: X, where the window can stand at its place",
          {{}, ":0", "wayland-0", "/run/user/1"},
          {{":0"}, {"/run/user/1/wayland-0"}},
-         {"xcb", kNone}},
+         {"xcb", kNone, true}},
         {"Wayland alone", {{}, {}, "wayland-0", "/run/user/1"}, {{}, {"/run/user/1/wayland-0"}}, {"wayland", kNone}},
         {"an X display that does not answer, Wayland does",
          {{}, ":5", "/tmp/w/sock", {}},
@@ -93,13 +99,32 @@ TEST(WindowSystemTest, ChoosesXFirstThenWaylandAndSaysWhatItTriedWhenNeitherAnsw
           "no display to open the window on (QT_QPA_PLATFORM=wayland): cannot connect to the Wayland display "
           "\"/run/user/1/wayland-0\" (WAYLAND_DISPLAY is not set)"}},
         {"Wayland chosen by the user, compositor there", {"wayland", {}, {}, "/r"}, {{}, {"/r/wayland-0"}}, {}},
-        {"X chosen by the user over Wayland", {"xcb", ":0", "wayland-0", "/r"}, {{":0"}, {"/r/wayland-0"}}, {}},
+        {"X chosen by the user over Wayland",
+         {"xcb", ":0", "wayland-0", "/r"},
+         {{":0"}, {"/r/wayland-0"}},
+         {kNone, kNone, true}},
         {"X chosen with options, not answering",
          {"xcb:nograb", ":3", {}, {}},
          {},
          {kNone,
           "no display to open the window on (QT_QPA_PLATFORM=xcb:nograb): cannot connect to the X display \":3\""}},
-        {"a list: the second answers", {"wayland;xcb", ":0", "gone", "/r"}, {{":0"}, {}}, {}},
+        {"a list: the second answers, X", {"wayland;xcb", ":0", "gone", "/r"}, {{":0"}, {}}, {kNone, kNone, true}},
+        {"a list: the first answers, Wayland", {"wayland;xcb", ":0", {}, "/r"}, {{":0"}, {"/r/wayland-0"}}, {}},
+        {"a list with empty entries: X", {";xcb;", ":0", {}, {}}, {{":0"}}, {kNone, kNone, true}},
+        {"a list with empty entries, nothing answers",
+         {"xcb;", ":4", {}, {}},
+         {},
+         {kNone, "no display to open the window on (QT_QPA_PLATFORM=xcb;): cannot connect to the X display \":4\""}},
+        {"a list of nothing but empty entries",
+         {";", ":0", {}, {}},
+         {{":0"}},
+         {kNone, "no display to open the window on (QT_QPA_PLATFORM=;): it names no platform"}},
+        {"an X server that refuses the client, in its own words",
+         {{}, ":8", {}, {}},
+         {.XRefusals = {{":8", "Authorization required, but no authorization protocol specified"}}},
+         {kNone,
+          "no display to open the window on: cannot connect to the X display \":8\": the server refused: "
+          "Authorization required, but no authorization protocol specified; WAYLAND_DISPLAY is not set"}},
         {"a list: neither answers",
          {"wayland-egl;xcb", ":1", "/s", {}},
          {},
@@ -112,6 +137,7 @@ TEST(WindowSystemTest, ChoosesXFirstThenWaylandAndSaysWhatItTriedWhenNeitherAnsw
         const TWindowSystemChoice got = ChooseWindowSystem(c.Env, c.Machine.Probe());
         EXPECT_EQ(got.Platform, c.Want.Platform) << c.Name;
         EXPECT_EQ(got.Error, c.Want.Error) << c.Name;
+        EXPECT_EQ(got.OnX, c.Want.OnX) << c.Name;
     }
 }
 

@@ -24,23 +24,28 @@ struct TWindowSystemEnv {
 
 // How a window system is reached; replaced in tests.
 struct TWindowSystemProbe {
-    std::function<bool(const std::string& Display)> XReachable;
+    // Nothing when the X display answers; else why not, as the server said
+    // it (empty when it said nothing: no server, no such screen).
+    std::function<std::optional<std::string>(const std::string& Display)> XRefusal;
     std::function<bool(const std::string& SocketPath)> WaylandReachable;
     std::function<bool(const std::string& Platform)> PluginInstalled;  // "xcb", "wayland"
 };
 
 // The outcome: Error (one line, without the program's name) when no window
 // system can be reached; else Platform, the Qt platform to ask for, or empty
-// to leave Qt's choice (QT_QPA_PLATFORM set by the user) as it is.
+// to leave Qt's choice (QT_QPA_PLATFORM set by the user) as it is, and OnX,
+// whether the window opens on X (the first platform Qt can use is xcb).
 struct TWindowSystemChoice {
     std::string Platform;
     std::string Error;
+    bool OnX = false;
 };
 
-// With QT_QPA_PLATFORM set, Qt tries its platforms in order: the choice is an
-// error only when each one that is a window system (xcb, wayland*) cannot be
-// reached. Otherwise X comes first (through XWayland too, the window then
-// opens at its place), then Wayland, as named by WAYLAND_DISPLAY.
+// With QT_QPA_PLATFORM set, Qt tries its platforms in order (an empty entry
+// names none and is passed over): the choice is an error only when each one
+// that is a window system (xcb, wayland*) cannot be reached. Otherwise X
+// comes first (through XWayland too, the window then opens at its place),
+// then Wayland, as named by WAYLAND_DISPLAY.
 TWindowSystemChoice ChooseWindowSystem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe);
 
 // The socket a Wayland client connects to: WAYLAND_DISPLAY (wayland-0 when
@@ -78,5 +83,10 @@ void ReleaseXProbe();
 // before the QApplication goes.
 void WatchXConnection(const std::string& Program);
 void StopWatchingXConnection();
+// Asks the watched X server for a reply; when none comes because the
+// connection broke, ends the program as a broken connection does. A server
+// that ends (XWayland when its compositor goes) destroys the program's window
+// before it closes the connection: the window's end alone does not tell.
+void EndIfXConnectionBroken();
 
 }  // namespace scrollview

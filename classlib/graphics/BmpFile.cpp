@@ -131,8 +131,11 @@ TBmpImage ReadWhole(const TFileHandle& File, std::vector<uint8_t> Bytes, uint64_
 
 // A file whose size reads 0 may still have content: the files of /proc and /sys are sized as
 // they are read. Such a file is read to its end (within the size limit) and decoded whole; only a
-// file with nothing in it is the empty picture.
+// file with nothing in it is the empty picture. Some of them (/proc/kmsg) wait for data that may
+// never come: they are read without waiting, and one with nothing to give yet fails the load.
 TBmpImage DecodeUnsized(const TFileHandle& File, const std::string& Path) {
+    if (::fcntl(File.Fd(), F_SETFL, ::fcntl(File.Fd(), F_GETFL) | O_NONBLOCK) != 0)
+        throw EInvalidGraphic("Cannot read file " + Quoted(Path) + ": " + std::strerror(errno));
     std::vector<uint8_t> bytes;
     constexpr size_t kChunk = 64 * 1024;
     for (;;) {

@@ -202,8 +202,9 @@ struct TCaughtStderr {
         }
         if (Caught >= 0) close(Caught);
         Saved = Caught = -1;
+        // The server's words, not its control characters, reach the terminal.
         for (char& c : text)
-            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
         const size_t first = text.find_first_not_of(' ');
         if (first == std::string::npos) return "";
         return text.substr(first, text.find_last_not_of(' ') - first + 1);

@@ -178,47 +178,42 @@ xcb_connection_t* gProbe = nullptr;
 std::string gProbeDisplay;
 int gProbeScreen = 0;
 
-// xcb_connect writes the reason a server refuses a client (no authorisation,
-// say) straight to stderr; the refusal is caught in a memory file instead, to
-// go into the program's one line.
-struct TCaughtStderr {
-    int Saved = -1;
-    int Caught = -1;
-    TCaughtStderr() {
-        Caught = memfd_create("x-refusal", MFD_CLOEXEC);
-        Saved = Caught < 0 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-        if (Saved >= 0) dup2(Caught, STDERR_FILENO);
+// Runs Call with stderr caught in a memory file and returns what it wrote
+// there, on one line, without control characters. xcb_connect writes the
+// reason a server refuses a client (no authorisation, say) straight to
+// stderr; caught, it goes into the program's one line instead.
+std::string CaughtStderrOf(const std::function<void()>& Call) {
+    const int caught = memfd_create("x-refusal", MFD_CLOEXEC);
+    const int saved = caught < 0 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved < 0) {
+        if (caught >= 0) close(caught);
+        Call();
+        return "";
     }
-    // What was written meanwhile, on one line; stderr is itself again.
-    std::string Restore() {
-        std::string text;
-        if (Saved >= 0) {
-            dup2(Saved, STDERR_FILENO);
-            close(Saved);
-            char buffer[512];
-            ssize_t n;
-            for (off_t at = 0; (n = pread(Caught, buffer, sizeof buffer, at)) > 0 && text.size() < 4096; at += n)
-                text.append(buffer, size_t(n));
-        }
-        if (Caught >= 0) close(Caught);
-        Saved = Caught = -1;
-        // The server's words, not its control characters, reach the terminal.
-        for (char& c : text)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-        const size_t first = text.find_first_not_of(' ');
-        if (first == std::string::npos) return "";
-        return text.substr(first, text.find_last_not_of(' ') - first + 1);
-    }
-    ~TCaughtStderr() { Restore(); }
-};
+    dup2(caught, STDERR_FILENO);
+    Call();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(caught, buffer, sizeof buffer, at)) > 0 && text.size() < 4096; at += n)
+        text.append(buffer, size_t(n));
+    close(caught);
+    // The server's words, not its control characters, reach the terminal.
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 xcb_connection_t* ProbeConnection(const std::string& Display, std::string* Refusal = nullptr) {
     if (gProbe && gProbeDisplay == Display) return gProbe;
     ReleaseXProbe();
     int screenNumber = 0;
-    TCaughtStderr caught;
-    xcb_connection_t* connection = xcb_connect(Display.c_str(), &screenNumber);
-    const std::string said = caught.Restore();
+    xcb_connection_t* connection = nullptr;
+    const std::string said = CaughtStderrOf([&] { connection = xcb_connect(Display.c_str(), &screenNumber); });
     if (xcb_connection_has_error(connection) != 0) {
         xcb_disconnect(connection);
         if (Refusal) *Refusal = said;

@@ -57,23 +57,22 @@ function(build_with_pkg_config prefix)
   file(GLOB pc_dirs ${prefix}/lib*/pkgconfig ${prefix}/lib*/*/pkgconfig)
   string(REPLACE ";" ":" pc_path "${pc_dirs}")
   set(ENV{PKG_CONFIG_PATH} "${pc_path}")
-  foreach(pair "scrollview-timesvc;service_ticker" "scrollview-mmtimer;mmtimer_console")
-    list(GET pair 0 module)
-    list(GET pair 1 example)
+  # module, program, compiler command: the C program is compiled and linked
+  # by the C compiler.
+  foreach(entry
+      "scrollview-timesvc|${SOURCE_DIR}/examples/service_ticker.cpp|${CXX_COMPILER}"
+      "scrollview-mmtimer|${SOURCE_DIR}/examples/mmtimer_console.cpp|${CXX_COMPILER}"
+      "scrollview-timesvc|${CONSUMERS}/c_api/main.c|${C_COMPILER};-std=c99")
+    string(REPLACE "|" ";" entry "${entry}")
+    list(POP_FRONT entry module source)
+    get_filename_component(name ${source} NAME_WE)
     run_step("pkg-config ${module}" pkg-config --cflags --libs ${module})
     string(STRIP "${STEP_OUTPUT}" flags)
     separate_arguments(flags UNIX_COMMAND "${flags}")
-    set(exe ${WORK_DIR}/pkg-config-${example})
-    run_step("compile ${example} with pkg-config" ${CXX_COMPILER} ${SOURCE_DIR}/examples/${example}.cpp ${flags} -o ${exe})
-    check_program("pkg-config ${example}" ${exe})
+    set(exe ${WORK_DIR}/pkg-config-${name})
+    run_step("compile ${name} with pkg-config" ${entry} ${source} ${flags} -o ${exe})
+    check_program("pkg-config ${name}" ${exe})
   endforeach()
-  # A C program, compiled and linked by the C compiler.
-  run_step("pkg-config scrollview-timesvc" pkg-config --cflags --libs scrollview-timesvc)
-  string(STRIP "${STEP_OUTPUT}" flags)
-  separate_arguments(flags UNIX_COMMAND "${flags}")
-  set(exe ${WORK_DIR}/pkg-config-c_program)
-  run_step("compile a C program with pkg-config" ${C_COMPILER} -std=c99 ${CONSUMERS}/c_api/main.c ${flags} -o ${exe})
-  check_program("pkg-config C program" ${exe})
 endfunction()
 
 # The installed package must stand on its own, with no path into the sources.

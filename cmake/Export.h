@@ -3,10 +3,15 @@
 #define SCROLLVIEW_EXPORT_H
 /* Marks what the libraries export. They are built with hidden visibility, so
  * a shared library exports only its public API: the names marked with this
- * (and, for a marked class, its type information and vtable). */
-#if defined(__GNUC__)
+ * (and, for a marked class, its type information and vtable). A static
+ * archive is built with SCROLLVIEW_STATIC and marks nothing, so a user's
+ * shared library that links it does not export the timer's API. */
+#if defined(__GNUC__) && !defined(SCROLLVIEW_STATIC)
 #define SCROLLVIEW_API __attribute__((visibility("default")))
 /* A private member of a marked class, kept out of the exports. */
+#define SCROLLVIEW_LOCAL __attribute__((visibility("hidden")))
+#elif defined(__GNUC__)
+#define SCROLLVIEW_API
 #define SCROLLVIEW_LOCAL __attribute__((visibility("hidden")))
 #else
 #define SCROLLVIEW_API

@@ -46,7 +46,9 @@ install(FILES
   DESTINATION ${SCROLLVIEW_PACKAGE_DIR} COMPONENT ScrollViewTimer_Development)
 
 # pkg-config files. The prefix is found from the file's own folder when the
-# install paths are relative, so they move with the tree too.
+# install paths are relative, so they move with the tree too; under /usr (the
+# Debian packages) it is /usr itself, as pkg-config leaves the system's
+# folders out of the flags only when they are spelt as such.
 set(SCROLLVIEW_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 function(scrollview_pc_path var dir)
   if(IS_ABSOLUTE "${dir}")
@@ -55,7 +57,7 @@ function(scrollview_pc_path var dir)
     set(${var} "\${prefix}/${dir}" PARENT_SCOPE)
   endif()
 endfunction()
-if(IS_ABSOLUTE "${SCROLLVIEW_PC_DIR}")
+if(IS_ABSOLUTE "${SCROLLVIEW_PC_DIR}" OR CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(SCROLLVIEW_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
   file(RELATIVE_PATH up "/root/${SCROLLVIEW_PC_DIR}" "/root")

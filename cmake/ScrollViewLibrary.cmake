@@ -41,6 +41,12 @@ function(scrollview_library target)
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR})
   get_target_property(type ${target} TYPE)
+  # A static package exports nothing (<scrollview/Export.h>). The program's
+  # own static libraries follow the package: with shared ones they call into
+  # them, and must see the exports.
+  if(NOT BUILD_SHARED_LIBS)
+    target_compile_definitions(${target} PRIVATE SCROLLVIEW_STATIC)
+  endif()
   if(type STREQUAL "SHARED_LIBRARY")
     set(script ${PROJECT_SOURCE_DIR}/cmake/exports.map)
     target_link_options(${target} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")

@@ -34,6 +34,7 @@ TMMTimer::TMMTimer(TComponent* AOwner) : TComponent(nullptr) {
 
 TMMTimer::~TMMTimer() {
     SetEnabled(false);
+    if (InOwnTick()) *FReleasedInTick = true;  // the running tick must not touch it again
     if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
 }
 
@@ -57,15 +58,26 @@ void TMMTimer::SetEnabled(bool Value) {
         // blocked on the lock that the caller may hold gives up first. The
         // kill is made without the state lock: it waits for a running tick,
         // whose handler may be disabling the timer too (and then finds no id).
+        // From the handler of this timer's own tick, the kill returns at once
+        // and the tick goes on: its event is remembered until the tick ends,
+        // so that a kill elsewhere meanwhile can wait for it.
+        const bool inOwnTick = InOwnTick();
         uint32_t id = 0;
+        uint32_t dying = 0;
         {
             std::lock_guard state(FStateLock);
             FStopRequested.store(true, std::memory_order_release);
             id = std::exchange(FTimerID, 0u);
             FEnabled = false;
+            if (!inOwnTick) {
+                dying = FDyingTimerID.exchange(0u);
+            } else if (id != 0 && id == FTickTimerID) {
+                FDyingTimerID = id;
+            }
         }
         WakeNotifyEventWaiters(FOnTimer);
         timeKillEvent(id);
+        if (dying != 0) timeKillEvent(dying);
     }
 }
 
@@ -80,10 +92,20 @@ void TMMTimer::SetResolution(uint32_t Value) {
     if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
 }
 
-void MMTimerProc(uint32_t /*TimerID*/, uint32_t /*Msg*/, uintptr_t User, uintptr_t /*Reserved1*/,
+void MMTimerProc(uint32_t TimerID, uint32_t /*Msg*/, uintptr_t User, uintptr_t /*Reserved1*/,
                  uintptr_t /*Reserved2*/) {
     auto* timer = reinterpret_cast<TMMTimer*>(User);
+    bool released = false;
+    timer->FReleasedInTick = &released;
+    timer->FTickTimerID = TimerID;
+    timer->FTickThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     RaiseNotifyEventUnless(timer->FOnTimer, nullptr, timer->FStopRequested);
+    if (released) return;  // the handler released its timer
+    timer->FTickThread.store(std::thread::id(), std::memory_order_relaxed);
+    timer->FReleasedInTick = nullptr;
+    // The handler disabled its timer: the tick is over, nothing is left to wait for.
+    uint32_t dying = TimerID;
+    if (timer->FDyingTimerID.load() == TimerID) timer->FDyingTimerID.compare_exchange_strong(dying, 0u);
 }
 
 void RegisterMMTimerClass() {

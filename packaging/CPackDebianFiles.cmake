@@ -28,8 +28,10 @@ function(stage_file stage dir file)
   file(COPY ${file} DESTINATION ${at} FILE_PERMISSIONS ${file_mode})
 endfunction()
 
-string(REPLACE "/" ";" prefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
-list(FILTER prefix EXCLUDE REGEX "^$")
+# The prefix's parts, without the empty one before its leading slash (a
+# list command on that would warn of CMP0007, which cpack's scripts leave unset).
+string(REGEX REPLACE "^/+" "" prefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
+string(REPLACE "/" ";" prefix "${prefix}")
 string(REPLACE "/" ";" datadir "${CPACK_SCROLLVIEW_DATADIR}")
 foreach(component package IN ZIP_LISTS CPACK_SCROLLVIEW_DEB_COMPONENTS CPACK_SCROLLVIEW_DEB_PACKAGES)
   set(stage ${CPACK_TEMPORARY_DIRECTORY}/${component})

@@ -183,20 +183,38 @@ bool TPeriodicScheduler::IsDispatchThread() const {
 
 MMRESULT TPeriodicScheduler::KillEvent(uint32_t Id) {
     std::unique_lock lock(FLock);
+    const bool self = IsDispatchThread();
     const uint32_t handle = FIds.Remove(Id);
-    if (handle == TIdTable::kNone) return TIMERR_NOCANDO;
+    if (handle == TIdTable::kNone) {
+        // An event that its running callback killed: that call is not over,
+        // and its User data must not go before it is. Another thread's kill
+        // of the id waits for it too.
+        if (Id == 0 || Id != FSelfKilledId || self || !FDispatching) return TIMERR_NOCANDO;
+        const uint64_t sequence = FSelfKilledSequence;
+        lock.unlock();
+        WaitForCallbackEnd(sequence);
+        return TIMERR_NOCANDO;
+    }
     TEvent& event = Event(handle);
     const uint64_t sequence = event.Sequence;
     event.LiveSequence.store(0);
     FWheel.Remove(handle);
+    if (self && FRunningSequence.load(std::memory_order_relaxed) == sequence) {
+        FSelfKilledId = Id;
+        FSelfKilledSequence = sequence;
+    }
     // The service thread is not woken: at worst it wakes once for nothing.
     // A running callback of this event is waited for, unless it is the caller
     // itself (or of a thread that Stop gave up on). Only a round under way
     // that collected a tick of it can be running or about to run one.
-    const bool self = IsDispatchThread();
     const bool inRound = FDispatching && event.Round == FRound;
     lock.unlock();
     if (self || !inRound) return TIMERR_NOERROR;
+    WaitForCallbackEnd(sequence);
+    return TIMERR_NOERROR;
+}
+
+void TPeriodicScheduler::WaitForCallbackEnd(uint64_t Sequence) {
     // Pairs with RunDue: either it sees the event dead before it calls back,
     // or this sees the callback running and waits for its end. A light round
     // runs no fence between its store of the running event and its load of
@@ -207,11 +225,10 @@ MMRESULT TPeriodicScheduler::KillEvent(uint32_t Id) {
     if (FLightTicks) ProcessFence();
     for (;;) {
         const uint32_t ends = FCallbackEnds.load();
-        if (FRunningSequence.load() != sequence || FThreadGone.load()) break;
+        if (FRunningSequence.load() != Sequence || FThreadGone.load()) break;
         FutexWait(FCallbackEnds, ends);
     }
     FKillWaiters.fetch_sub(1);
-    return TIMERR_NOERROR;
 }
 
 void TPeriodicScheduler::WakeKillers() {
@@ -448,6 +465,7 @@ void TPeriodicScheduler::AfterForkInChild() {
     FIds.Clear();
     // Whoever waited for a callback to end was another thread.
     FKillWaiters.store(0);
+    FSelfKilledId = 0;
     // So was whoever waited in Stop for the thread's exit, and may have left
     // the condition variable in any state: the child's copy starts afresh.
     new (&FThreadExit) std::condition_variable;

@@ -138,6 +138,37 @@ TEST(TimerThread, OnTimerMayDisableOrReleaseItsOwnTimer) {
     }
 }
 
+// A handler that disabled its own timer goes on running: releasing the timer
+// (or disabling it again, or starting and disabling a new event from the
+// handler first) on another thread meanwhile waits for that tick to end.
+TEST(TimerThread, ReleaseElsewhereWaitsForAHandlerThatDisabledItsOwnTimer) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "disabled, started again and released" : "disabled and released");
+        TWatchdog watchdog;
+        TRecordingMessageBox boxes;
+        std::atomic<bool> disabled{false}, finished{false};
+        auto* timer = new TMMTimer(nullptr);
+        TNotifyFunction onTimer([&](TObject*) {
+            if (disabled.load()) return;
+            timer->SetEnabled(false);
+            if (restart) timer->SetEnabled(true);
+            disabled = true;
+            std::this_thread::sleep_for(50ms);
+            EXPECT_EQ(timer->Interval(), 5u);  // freed under it without the wait (sanitizer builds)
+            finished = true;
+        });
+        timer->SetResolution(1);
+        timer->SetInterval(5);
+        timer->SetOnTimer(onTimer.Event());
+        timer->SetEnabled(true);
+        for (int i = 0; i < 1000 && !disabled; ++i) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(disabled);
+        timer->Free();
+        EXPECT_TRUE(finished.load()) << "release returned while the handler still ran";
+        EXPECT_TRUE(boxes.Entries().empty());
+    }
+}
+
 TEST(TimerThread, IntervalZeroIsRefusedAndReported) {
     TWatchdog watchdog;
     TRecordingMessageBox boxes;

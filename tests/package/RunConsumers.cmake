@@ -50,6 +50,15 @@ function(build_consumer name)
     -DEXAMPLES_DIR=${SOURCE_DIR}/examples ${ARGN})
   run_step("build ${name}" ${CMAKE_COMMAND} --build ${build} -j 2)
   check_program(${name} ${build}/consumer)
+  # A consumer's own shared library exports its own names, none of the
+  # timer's that it links (from a static archive, or undefined from ours).
+  file(GLOB libraries ${build}/lib*.so)
+  foreach(library IN LISTS libraries)
+    run_step("exports of ${name}" nm -D --defined-only ${library})
+    if(STEP_OUTPUT MATCHES " (time[A-Z]|_ZNK?10scrollview|_ZT[ISV]N10scrollview)")
+      message(FATAL_ERROR "${library} exports names of the timer:\n${STEP_OUTPUT}")
+    endif()
+  endforeach()
 endfunction()
 
 # The plain compiler command a Makefile user would write.
@@ -120,6 +129,7 @@ endfunction()
 function(run_group_writable what)
   run_step("${what}" sh -c "umask 0002 && exec \"$@\"" sh ${ARGN})
   set(STEP_OUTPUT "${STEP_OUTPUT}" PARENT_SCOPE)
+  set(STEP_ERROR "${STEP_ERROR}" PARENT_SCOPE)
 endfunction()
 
 # Configures, builds and packs the package build (kept between runs, so a
@@ -141,6 +151,10 @@ function(build_packages)
   run_group_writable("build the package build" ${CMAKE_COMMAND} --build ${PACKAGE_BUILD_DIR} -j 2)
   run_group_writable("cpack" ${CPACK_COMMAND} -G DEB --config ${PACKAGE_BUILD_DIR}/CPackConfig.cmake
     -B ${WORK_DIR}/debs)
+  # cpack runs this tree's scripts (packaging/CPack*.cmake): none may warn.
+  if(STEP_ERROR MATCHES "CMake Warning")
+    message(FATAL_ERROR "cpack:\n${STEP_ERROR}")
+  endif()
   file(GLOB debs ${WORK_DIR}/debs/*.deb)
   list(TRANSFORM debs REPLACE ".*/([^_/]+)_[^/]*$" "\\1" OUTPUT_VARIABLE names)
   if(NOT names STREQUAL "libscrollview-dev;libscrollview-timesvc1;scrollview")
@@ -339,6 +353,15 @@ elseif(MODE STREQUAL "deb")
   set(LIBS_FROM ${root}/usr/lib/${multiarch})
   set(ENV{LD_LIBRARY_PATH} ${LIBS_FROM})
   check_program_files(${root})
+  # Installed under /usr, the modules add no -I or -L of the system's own
+  # folders, which would come before a user's; the consumers then find the
+  # scratch root as pkg-config finds a sysroot.
+  set(ENV{PKG_CONFIG_PATH} ${LIBS_FROM}/pkgconfig)
+  run_step("pkg-config of the system's install" pkg-config --cflags --libs scrollview-mmtimer)
+  if(STEP_OUTPUT MATCHES "-[IL]")
+    message(FATAL_ERROR "pkg-config names the system's folders: ${STEP_OUTPUT}")
+  endif()
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${root})
   consumers_of_package(${root}/usr)
 elseif(MODE STREQUAL "tree")
   foreach(name service_no_qt mmtimer_console shared_lib subdirectory)

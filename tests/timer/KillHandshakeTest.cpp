@@ -74,4 +74,58 @@ TEST(KillHandshake, AKillWaitsOnlyForItsOwnRunningCallbackAndStopsItsTickLaterIn
     EXPECT_EQ(scheduler.QueuedEntries(), 0u);
 }
 
+// Kills its own event, then stays inside until the test lets it go.
+struct TSelfKiller {
+    TPeriodicScheduler* Scheduler = nullptr;
+    std::atomic<uint32_t> Id{0};
+    TGate Gate;
+};
+
+void SelfKillingTick(uint32_t Id, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    auto* self = reinterpret_cast<TSelfKiller*>(User);
+    EXPECT_EQ(self->Scheduler->KillEvent(Id), TIMERR_NOERROR);
+    EXPECT_EQ(self->Scheduler->KillEvent(Id), TIMERR_NOCANDO) << "a second kill from the call itself waits for nothing";
+    HeldTick(Id, 0, reinterpret_cast<uintptr_t>(&self->Gate), 0, 0);
+}
+
+TEST(KillHandshake, AKillFromElsewhereWaitsForACallThatKilledItsOwnEvent) {
+    TWatchdog watchdog;
+    TFakeTimerDevice device;
+    TPeriodicScheduler scheduler(device, TPeriodicScheduler::TDispatch::kManual);
+    TSelfKiller self;
+    self.Scheduler = &scheduler;
+    std::atomic<int> other{0};
+    self.Id = scheduler.SetEvent(10, 0, SelfKillingTick, reinterpret_cast<uintptr_t>(&self), TIME_PERIODIC);
+    const uint32_t otherId = scheduler.SetEvent(10, 0, CountTick, reinterpret_cast<uintptr_t>(&other), TIME_PERIODIC);
+    ASSERT_TRUE(self.Id && otherId);
+
+    device.SetNowNs(device.NowNs() + 10'000'000);
+    std::thread dispatcher([&] { scheduler.DispatchDue(); });
+    while (!self.Gate.Inside) std::this_thread::sleep_for(1ms);
+
+    // An id that names no event, and a live one whose callback is not running,
+    // wait for nothing.
+    EXPECT_EQ(scheduler.KillEvent(self.Id + 1000), TIMERR_NOCANDO);
+    EXPECT_EQ(scheduler.KillEvent(otherId), TIMERR_NOERROR);
+
+    // The owner of the self-killed event's User data kills it too before
+    // freeing the data: that kill finds the event gone but the call running.
+    std::atomic<bool> killReturned{false};
+    std::atomic<bool> finishedAtReturn{false};
+    std::thread owner([&] {
+        EXPECT_EQ(scheduler.KillEvent(self.Id), TIMERR_NOCANDO);
+        finishedAtReturn = self.Gate.Finished.load();
+        killReturned = true;
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(killReturned) << "the kill returned while the call that killed its event still ran";
+    self.Gate.Open = true;
+    owner.join();
+    dispatcher.join();
+    EXPECT_TRUE(finishedAtReturn);
+    // Once the call is over, a kill of that id returns at once.
+    EXPECT_EQ(scheduler.KillEvent(self.Id), TIMERR_NOCANDO);
+    EXPECT_EQ(scheduler.QueuedEntries(), 0u);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // TTimerEvent on the real service: a capturing lambda ticks on the service
 // thread with its tick's grid point, and once Kill or the destructor returns
-// it never runs again, so what it captured may go.
+// it never runs again, so what it captured may go. On the fake: a kill from
+// a first tick that runs before the constructor has the id.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <scrollview/TimeProvider.h>
 #include <scrollview/TimerEvent.h>
+#include "FakeTimeService.h"
 #include "Watchdog.h"
 
 using namespace scrollview;
@@ -104,6 +107,71 @@ TEST(TimerEvent, AMovedEventKeepsTickingAndMayKillItselfFromItsCallable) {
     EXPECT_GT(atKill, beforeKill);
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(count.load(), atKill) << "a call came after the callable killed its event";
+}
+
+TEST(TimerEvent, KillOrDestructionElsewhereWaitsForACallThatKilledItsOwnEvent) {
+    TWatchdog watchdog;
+    for (const bool byKill : {true, false}) {
+        SCOPED_TRACE(byKill ? "Kill()" : "destructor");
+        std::atomic<TTimerEvent*> self{nullptr};
+        std::atomic<bool> killedItself{false};
+        std::atomic<bool> callEnded{false};
+        auto event = std::make_unique<TTimerEvent>(2, 0, [&, captured = std::make_shared<int>(7)] {
+            TTimerEvent* owner = self.load();
+            if (!owner || killedItself.load()) return;
+            EXPECT_EQ(owner->Kill(), TIMERR_NOERROR);
+            EXPECT_FALSE(*owner);
+            killedItself = true;
+            std::this_thread::sleep_for(50ms);  // the call goes on after its kill
+            EXPECT_EQ(*captured, 7);            // freed under it without the wait (sanitizer builds)
+            callEnded = true;
+        });
+        self = event.get();
+        ASSERT_TRUE(WaitFor([&] { return killedItself.load(); }));
+        if (byKill) {
+            EXPECT_EQ(event->Kill(), TIMERR_NOCANDO);
+        } else {
+            event.reset();
+        }
+        EXPECT_TRUE(callEnded.load()) << "returned while the callable was still running";
+    }
+}
+
+// The fake service, running each new event's first tick before timeSetEvent
+// returns, as the service thread does when the starting thread is held up
+// for a period.
+class TTickBeforeStartReturns final : public TTimeProvider {
+public:
+    TTickBeforeStartReturns() : FPrevious(InstallTimeProvider(this)) {}
+    ~TTickBeforeStartReturns() override { InstallTimeProvider(FPrevious); }
+    MMRESULT GetDevCaps(TIMECAPS* Caps, uint32_t Size) override { return FFake.GetDevCaps(Caps, Size); }
+    MMRESULT BeginPeriod(uint32_t Ms) override { return FFake.BeginPeriod(Ms); }
+    MMRESULT EndPeriod(uint32_t Ms) override { return FFake.EndPeriod(Ms); }
+    uint32_t SetEvent(uint32_t DelayMs, uint32_t ResolutionMs, LPTIMECALLBACK Proc, uintptr_t User,
+                      uint32_t Kind) override {
+        const uint32_t id = FFake.SetEvent(DelayMs, ResolutionMs, Proc, User, Kind);
+        FFake.Tick(id);
+        return id;
+    }
+    MMRESULT KillEvent(uint32_t Id) override { return FFake.KillEvent(Id); }
+    TFakeTimeService& Fake() { return FFake; }
+
+private:
+    TFakeTimeService FFake;
+    TTimeProvider* FPrevious;
+};
+
+TEST(TimerEvent, AKillFromATickBeforeTheConstructorHasTheIdEndsTheEvent) {
+    TTickBeforeStartReturns early;
+    int calls = 0;
+    TTimerEvent event(10, 0, [&] {
+        ++calls;
+        EXPECT_EQ(event.Kill(), TIMERR_NOERROR);
+    });
+    EXPECT_FALSE(event);
+    EXPECT_TRUE(early.Fake().LiveEvents().empty());
+    early.Fake().AdvanceBy(50);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(TimerEvent, ARefusedEventIsEmpty) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <scrollview/Component.h>
 #include <scrollview/Export.h>
@@ -52,6 +53,16 @@ private:
     // sync lock then leaves without running it, so the kill cannot wait on a
     // tick that waits on the killer.
     std::atomic<bool> FStopRequested{false};
+    // The event of a tick whose handler disabled its own timer, until that
+    // tick is over: disabling or releasing the timer elsewhere kills it
+    // again, which waits for the tick.
+    std::atomic<uint32_t> FDyingTimerID{0};
+    // During a tick: the thread running it (the service's), that tick's
+    // event, and where it notes that its handler released the timer.
+    std::atomic<std::thread::id> FTickThread{std::thread::id()};
+    uint32_t FTickTimerID = 0;
+    bool* FReleasedInTick = nullptr;
+    bool InOwnTick() const { return FTickThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 };
 
 // Makes TMMTimer creatable by class name, for form descriptions that hold

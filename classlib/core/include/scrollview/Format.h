@@ -7,6 +7,12 @@ namespace scrollview {
 
 // printf-style formatting into a string (the text formatting of numbers the
 // program needs; plain decimal for %d).
+// The format is the caller's, so not a literal here: the compilers' check
+// that a format is a literal (-Wformat-security, an error in Debian's
+// package builds) is off for this function only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
 template <class... TArgs>
 std::string Format(const char* AFormat, TArgs... Args) {
     char buffer[256];
@@ -17,5 +23,6 @@ std::string Format(const char* AFormat, TArgs... Args) {
     std::snprintf(text.data(), text.size() + 1, AFormat, Args...);
     return text;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace scrollview

@@ -10,9 +10,21 @@
 
 namespace scrollview {
 
+// A program may have macros of these names (from a compatibility header of
+// its own): they are set aside while the constants are declared and are
+// back after this header.
+#pragma push_macro("MB_OK")
+#pragma push_macro("MB_ICONERROR")
+#pragma push_macro("IDOK")
+#undef MB_OK
+#undef MB_ICONERROR
+#undef IDOK
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_ICONERROR = 0x10;
 constexpr int IDOK = 1;
+#pragma pop_macro("IDOK")
+#pragma pop_macro("MB_ICONERROR")
+#pragma pop_macro("MB_OK")
 
 // Shows a modal box owned by no window (`Owner` is accepted and ignored)
 // through the installed handler and returns what it returns: IDOK once the

@@ -174,6 +174,9 @@ private:
     bool IsDispatchThread() const;
     // Lets killers waiting for a running callback look again.
     void WakeKillers();
+    // Waits, without the lock, until the callback of the event with this
+    // sequence is not running (or the thread is gone).
+    void WaitForCallbackEnd(uint64_t Sequence);
 
     // Set at construction, read by any thread.
     TTimerDevice& FDevice;
@@ -196,6 +199,10 @@ private:
     std::map<uint32_t, uint32_t> FPeriods;  // outstanding requests per value
     uint32_t FLastId = 0;
     uint64_t FSequence = 0;
+    // The last event killed from its own callback while that call ran, so
+    // that a kill of its id from elsewhere can wait for the call's end.
+    uint32_t FSelfKilledId = 0;
+    uint64_t FSelfKilledSequence = 0;
     // What the service thread's wait ends at: a start whose window closes
     // earlier must wake it. kAwake while it is not waiting.
     static constexpr int64_t kAwake = INT64_MIN;

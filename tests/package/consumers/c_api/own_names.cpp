@@ -5,6 +5,7 @@
 // replaced the library's inside TMMTimer).
 #define MB_OK 0L
 #define MB_ICONERROR 0x10L
+#define IDOK 1
 
 class TObject {};
 enum { kOpInsert, kOpRemove };
@@ -21,6 +22,7 @@ TComponent::TComponent(TComponent* Owner) : FOwner(Owner) {
 }
 
 #include <scrollview/Component.h>
+#include <scrollview/MessageBox.h>
 #include <scrollview/NotifyFunction.h>
 #include <scrollview/TMMTimerUnit.h>
 #include <scrollview/TimeService.h>
@@ -47,5 +49,7 @@ int main() {
         return 1;
     }
     std::printf("ticks: %d\n", ticks.load());
+    // The program's macros are its own again after the headers.
+    static_assert(sizeof(MB_OK) == sizeof(long) && IDOK == 1);
     return kOpInsert + (MB_OK != 0);
 }

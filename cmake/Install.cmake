@@ -67,7 +67,7 @@ scrollview_pc_path(SCROLLVIEW_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
 scrollview_pc_path(SCROLLVIEW_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
 # Static archives need the C++ runtime in the link, which a C program's
 # compiler does not add by itself.
-get_target_property(type timesvc TYPE)
+get_target_property(type scrollview_timesvc TYPE)
 if(type STREQUAL "STATIC_LIBRARY")
   set(SCROLLVIEW_PC_RUNTIME " -lstdc++")
 else()

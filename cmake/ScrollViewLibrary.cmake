@@ -4,30 +4,39 @@
 # BUILD_SHARED_LIBS is on; every other library of the tree (forms, graphics,
 # ui, anything only the program uses) stays static and is linked into the
 # program, so no shared object is built that nothing installs.
-set(SCROLLVIEW_PACKAGE_TARGETS timesvc msgbox classlib_core mmtimer)
+# Their targets are named scrollview_<name>, so that a project that adds this
+# tree keeps short names such as msgbox to itself; everyone, the tree
+# included, links them as ScrollViewTimer::<name>, the name the installed
+# package exports.
+set(SCROLLVIEW_PACKAGE_NAMES timesvc msgbox classlib_core mmtimer)
+list(TRANSFORM SCROLLVIEW_PACKAGE_NAMES PREPEND scrollview_ OUTPUT_VARIABLE SCROLLVIEW_PACKAGE_TARGETS)
 
-# scrollview_library(<target> OUTPUT <file name> SOURCES <source>...)
+# scrollview_library(<name> OUTPUT <file name> SOURCES <source>...)
 #
 # A library of this project. Its public headers live in include/scrollview/
 # beside its sources and are included as <scrollview/...>, in the tree and
-# installed alike. One of SCROLLVIEW_PACKAGE_TARGETS is built static or
-# shared as BUILD_SHARED_LIBS says, any other static; always
-# position-independent (a static archive may end up in a consumer's shared
-# library), and known to consumers as ScrollViewTimer::<target> too. The
+# installed alike. One of SCROLLVIEW_PACKAGE_NAMES is built static or
+# shared as BUILD_SHARED_LIBS says (its target is scrollview_<name>), any
+# other static (its target is <name>); always position-independent (a
+# static archive may end up in a consumer's shared library), and linked as
+# ScrollViewTimer::<name>. The
 # headers need C++17 of their users; the sources are C++20.
 #
 # Symbols are hidden unless marked SCROLLVIEW_API (<scrollview/Export.h>); a
 # shared library also passes the linker a version script (exports.map) that
 # keeps only names of the project's namespace and the C API, so that template
 # instantiations of the standard library used inside it stay private too.
-function(scrollview_library target)
+function(scrollview_library name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT" "SOURCES")
-  if(target IN_LIST SCROLLVIEW_PACKAGE_TARGETS)
+  if(name IN_LIST SCROLLVIEW_PACKAGE_NAMES)
+    set(target scrollview_${name})
     add_library(${target} ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
   else()
+    set(target ${name})
     add_library(${target} STATIC ${ARG_SOURCES})
   endif()
-  add_library(ScrollViewTimer::${target} ALIAS ${target})
+  add_library(ScrollViewTimer::${name} ALIAS ${target})
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>

@@ -92,8 +92,7 @@ void TMMTimer::SetResolution(uint32_t Value) {
     if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
 }
 
-void MMTimerProc(uint32_t TimerID, uint32_t /*Msg*/, uintptr_t User, uintptr_t /*Reserved1*/,
-                 uintptr_t /*Reserved2*/) {
+void MMTimerProc(uint32_t TimerID, uint32_t /*Msg*/, uintptr_t User, uintptr_t /*Reserved1*/, uintptr_t /*Reserved2*/) {
     auto* timer = reinterpret_cast<TMMTimer*>(User);
     bool released = false;
     timer->FReleasedInTick = &released;

@@ -37,8 +37,8 @@ public:
         : FState(std::make_unique<TState>(Wrap(std::forward<F>(Callable)))) {
         // Only a callable that takes the tick pays for asking the service for it.
         constexpr bool kTakesTick = std::is_invocable_v<F&, const TIMETICKINFO&>;
-        FState->Id = timeSetEvent(DelayMs, ResolutionMs, &Trampoline<kTakesTick>, reinterpret_cast<uintptr_t>(FState.get()),
-                                  TIME_PERIODIC);
+        FState->Id = timeSetEvent(DelayMs, ResolutionMs, &Trampoline<kTakesTick>,
+                                  reinterpret_cast<uintptr_t>(FState.get()), TIME_PERIODIC);
         // A first call that ran before the id was stored and killed its event
         // left it to be let go here.
         if (FState->Killed.load()) Kill();
@@ -85,8 +85,8 @@ private:
     struct TState {
         explicit TState(TCallable ACallable) : Callable(std::move(ACallable)) {}
         TCallable Callable;
-        std::atomic<uint32_t> Id{0};                         // 0 once let go
-        std::atomic<bool> Killed{false};                     // by Kill(), from anywhere
+        std::atomic<uint32_t> Id{0};                             // 0 once let go
+        std::atomic<bool> Killed{false};                         // by Kill(), from anywhere
         std::atomic<std::thread::id> Runner{std::thread::id()};  // the service thread during a call
         // Service thread only: the id of the call, and whether it killed its event.
         uint32_t RunningId = 0;

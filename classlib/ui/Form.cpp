@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -166,7 +167,17 @@ void TForm::ApplyFont() {
 
 void TForm::Show() {
     SetVisible(true);
+    KeepOnScreen();
     Widget()->show();
+}
+
+void TForm::KeepOnScreen() {
+    const QScreen* screen = Widget()->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const int left = std::max(room.left(), std::min(Left(), room.right() + 1 - Width()));
+    const int top = std::max(room.top(), std::min(Top(), room.bottom() + 1 - Height()));
+    if (left != Left() || top != Top()) SetBounds(left, top, Width(), Height());
 }
 
 void TForm::Close() {

@@ -266,9 +266,14 @@ std::vector<std::string> PlatformPluginDirs() {
 // factor is Xft.dpi / 96 whichever way the desktop wrote it. Left alone when
 // the user set one of Qt's own scaling variables.
 void UseDesktopDensity(const std::string& Display) {
-    for (const char* name :
-         {"QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI"})
+    for (const char* name : {"QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI"})
         if (std::getenv(name)) return;
+    // The user's screen factors replace the desktop's density, but Qt still
+    // applies its own reading of Xft.dpi to a factor of 1.
+    if (std::getenv("QT_SCREEN_SCALE_FACTORS")) {
+        setenv("QT_FONT_DPI", "96", 1);
+        return;
+    }
     const std::optional<double> dpi = XftDpi(XResources(Display));
     if (!dpi) return;
     setenv("QT_FONT_DPI", std::to_string(std::lround(*dpi)).c_str(), 1);

@@ -405,6 +405,21 @@ def case_dpi(c):
         while c.s.find_windows('.', timeout=0) and time.monotonic() < deadline:
             time.sleep(0.1)
 
+    # The user's QT_SCREEN_SCALE_FACTORS replaces the desktop's density, a factor of 1 included.
+    c.s.set_resources(f'Xft.dpi:\t{c.args.dpi}\n')
+    c.s.env['QT_SCREEN_SCALE_FACTORS'] = '1'
+    c.s.start_app(c.args.app, c.args.bg)
+    del c.s.env['QT_SCREEN_SCALE_FACTORS']
+    windows = c.s.find_windows(f'^{mw.WINDOW_TITLE}$', 20)
+    expect(len(windows) == 1, f'QT_SCREEN_SCALE_FACTORS=1: expected one "{mw.WINDOW_TITLE}" window')
+    got = c.s.geometry(windows[0])
+    expect(got == mw.WINDOW_RECT, f'QT_SCREEN_SCALE_FACTORS=1 at {c.args.dpi} dpi: the window is {got}, '
+                                  f'expected {mw.WINDOW_RECT}')
+    c.s.stop_app()
+    deadline = time.monotonic() + 5
+    while c.s.find_windows('.', timeout=0) and time.monotonic() < deadline:
+        time.sleep(0.1)
+
     c.open_main_window()
     shot = c.wait_painted()
     assert_first_frame(shot, c.origin, scale)
@@ -426,6 +441,27 @@ def case_dpi(c):
     c.s.request_close(c.window)
     status = c.s.wait_app_exit(5)
     expect(status == 0, f'the program ended with status {status} after its window was closed')
+
+
+def case_small_screen(c):
+    """On a screen too small for the designed place scaled (1920 x 1080 at
+    150 %, where the window would reach x 2024), the window moves just far
+    enough to lie on it, its frame included, and still works."""
+    screen_w, screen_h = c.s.screen_size()
+    window = c.open_main_window()
+    x, y, w, h = c.s.frame_geometry(window)
+    expect(x >= 0 and y >= 0 and x + w <= screen_w and y + h <= screen_h,
+           f'the window {(x, y, w, h)} with its frame does not lie on the {screen_w} x {screen_h} screen')
+    # Moved no further than needed: up to the screen's right edge, at the
+    # designed top (a window manager's frame may round either by a pixel).
+    designed_top = mw.half_up(mw.WINDOW_RECT[1] * c.scale)
+    expect(screen_w - (x + w) <= 1 and abs(y - designed_top) <= 1,
+           f'the window {(x, y, w, h)} does not reach the screen\'s right edge {screen_w} at the designed top '
+           f'{designed_top}')
+    c.choose(mw.RADIO_MMTIMER)
+    c.click(mw.BUTTON)
+    first, second = assert_scrolls(c)
+    print(f'window {(x, y, w, h)}; view left edge {first}, then {second}')
 
 
 def case_cover_uncover(c):
@@ -577,6 +613,7 @@ CASES = {
     'wm_close': case_wm_close,
     'x_connection_killed': case_x_connection_killed,
     'dpi': case_dpi,
+    'small_screen': case_small_screen,
 }
 
 
@@ -587,6 +624,7 @@ def main():
     parser.add_argument('--artifacts', help='folder for a screenshot of each failure')
     parser.add_argument('--window-manager', help='run a window manager (e.g. openbox) on the X server')
     parser.add_argument('--dpi', type=int, help='the X screen\'s density (Xvfb -dpi, Xft.dpi)')
+    parser.add_argument('--screen', help='the X screen\'s size, WIDTHxHEIGHT (default 1400x800 scaled by dpi / 96)')
     parser.add_argument('--weston-probe', help='the weston module of the Wayland cases (weston_probe.so)')
     parser.add_argument('--qt-platform-plugins', help='the folder of Qt\'s platform plugins')
     parser.add_argument('case', choices=sorted(CASES) + sorted(WAYLAND_CASES))
@@ -597,7 +635,8 @@ def main():
     if missing:
         print(f'SKIP: missing {", ".join(missing)}')
         return SKIP
-    with XSession(args.window_manager, dpi=args.dpi) as session:
+    screen = tuple(int(v) for v in args.screen.split('x')) if args.screen else None
+    with XSession(args.window_manager, dpi=args.dpi, screen=screen) as session:
         wm = f'-{args.window_manager}' if args.window_manager else ''
         return run_case(args, session, f'{args.case}{wm}',
                         lambda: CASES[args.case](Check(session, args, scale=(args.dpi or 96) / 96)))

@@ -81,7 +81,8 @@ TEST(Bitmap, StartsEmptyAndSetSizeFillsOpaqueWhite) {
     EXPECT_EQ(bitmap.Width(), 0);
     EXPECT_EQ(bitmap.Height(), 0);
     EXPECT_EQ(bitmap.Canvas(), canvas);
-    EXPECT_THROW(bitmap.SetSize(16385, 1), EInvalidGraphic);
+    EXPECT_THROW(bitmap.SetSize(kMaxBmpDimension + 1, 1), EInvalidGraphic);
+    EXPECT_THROW(bitmap.SetSize(16384, 16384), EInvalidGraphic);  // 1 GiB
 }
 
 TEST_F(BitmapFileTest, LoadsPixelsOntoItsCanvas) {

@@ -5,6 +5,7 @@
 
 #include <scrollview/BmpDecoder.h>
 #include <scrollview/BmpError.h>
+#include <scrollview/BmpHeader.h>
 #include "BmpWriter.h"
 
 using namespace scrollview;
@@ -145,7 +146,8 @@ std::vector<TRefusal> Refusals() {
         {"negative width", With(ok, [](TBmpLayout& S) { S.Width = -1; }), EBmpError::TKind::kCorrupt},
         {"zero height", With(ok, [](TBmpLayout& S) { S.Height = 0; }), EBmpError::TKind::kCorrupt},
         {"height INT32_MIN", With(ok, [](TBmpLayout& S) { S.Height = INT32_MIN; }), EBmpError::TKind::kUnsupported},
-        {"wider than the cap", With(ok, [](TBmpLayout& S) { S.Width = 16385; }), EBmpError::TKind::kUnsupported},
+        {"wider than the cap", With(ok, [](TBmpLayout& S) { S.Width = kMaxBmpDimension + 1; }),
+         EBmpError::TKind::kUnsupported},
         // A kilobyte of run-length data may declare any size: the decoded size is what is bounded.
         {"16384 x 16384 decodes to 1 GiB", With(rle, [](TBmpLayout& S) { S.Width = S.Height = 16384; }),
          EBmpError::TKind::kUnsupported},
@@ -241,9 +243,10 @@ TEST(BmpDecoder, DecodedSizeCapNamesTheSize) {
     } catch (const EBmpError& e) {
         EXPECT_EQ(e.Reason(), "16384 x 16384 pixels decode to 1024 MiB, more than 256 MiB");
     }
-    // A picture as wide as the cap allows, at the view's height, still decodes.
+    // A panorama wider than 16384 columns, at the view's height, still decodes.
+    huge.Width = 20000;
     huge.Height = 356;
-    EXPECT_EQ(Decode(BuildBmp(huge)).Pixels.size(), size_t{16384} * 356);
+    EXPECT_EQ(Decode(BuildBmp(huge)).Pixels.size(), size_t{20000} * 356);
 }
 
 // Bit-field masks live after a 40-byte header or inside one of 52 bytes or more; every other

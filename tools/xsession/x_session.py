@@ -310,13 +310,14 @@ class ProgramUnderTest:
 class XSession(ProgramUnderTest):
     """Xvfb on a display number of its own, checked to accept connections.
     With dpi, the screen has that density (Xvfb -dpi), as many pixels as a
-    1400 x 800 screen at 96 dpi scaled by dpi / 96, and the X resources say
-    Xft.dpi as xrdb writes it."""
+    1400 x 800 screen at 96 dpi scaled by dpi / 96 (or `screen`, width and
+    height), and the X resources say Xft.dpi as xrdb writes it."""
 
-    def __init__(self, window_manager=None, dpi=None):
+    def __init__(self, window_manager=None, dpi=None, screen=None):
         self.workdir = tempfile.mkdtemp(prefix='scrollview-e2e-')
         self.xvfb, self.display, self.wm = None, None, None
         self.dpi = dpi
+        self.screen = screen
         candidates = list(range(100, 1000))
         random.shuffle(candidates)  # parallel test runs rarely pick the same number
         for number in candidates[:10]:
@@ -352,6 +353,8 @@ class XSession(ProgramUnderTest):
         raise RuntimeError(f'{name} did not start managing the screen')
 
     def screen_size(self):
+        if self.screen:
+            return self.screen
         scale = (self.dpi or 96) / 96
         return round(SCREEN_W * max(1, scale)), round(SCREEN_H * max(1, scale))
 

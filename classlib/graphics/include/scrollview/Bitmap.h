@@ -26,7 +26,7 @@ public:
     TCanvas* Canvas();
 
     // Resizes to width x height (negative counts as 0); every pixel becomes opaque white.
-    // Throws EInvalidGraphic beyond the size cap of 16384 x 16384.
+    // Throws EInvalidGraphic beyond the size cap (kMaxBmpDimension a side, kMaxBmpDecodedBytes in all).
     void SetSize(int AWidth, int AHeight);
     // Replaces the picture by the BMP file at `Path`. On failure throws EInvalidGraphic and leaves
     // the bitmap as it was.

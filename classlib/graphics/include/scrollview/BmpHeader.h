@@ -28,8 +28,9 @@ inline bool IsRunLength(TBmpEncoding Encoding) {
 }
 
 // Largest width and height accepted, and largest decoded picture (4 bytes a pixel), so that no
-// header can make the decoder allocate without bound.
-inline constexpr int kMaxBmpDimension = 16384;
+// header can make the decoder allocate without bound. A wide picture is bounded by its decoded
+// size alone (about 188,000 columns at the view's 356 rows); every pixel index still fits an int.
+inline constexpr int kMaxBmpDimension = 1 << 20;
 inline constexpr uint64_t kMaxBmpDecodedBytes = uint64_t{256} << 20;
 // Largest file such a picture can take: stored pixels never need more than 4 bytes each, and
 // headers, palette and gaps fit in the megabyte on top.

@@ -85,6 +85,9 @@ private:
     void ApplyFont();
     // Orders the keyboard focus chain by the controls' TabOrder.
     void ApplyTabOrder();
+    // Moves the form just far enough to lie on its screen's free area, which a
+    // designed place scaled for a dense screen may leave.
+    void KeepOnScreen();
 
     TColor FColor = clBtnFace;
     std::string FFontName = "MS Sans Serif";

@@ -368,6 +368,14 @@ elseif(MODE STREQUAL "tree")
     build_consumer(${name} -DSCROLLVIEW_SOURCE_DIR=${SOURCE_DIR} -DSCROLLVIEW_INSTALL=ON)
     check_no_cpack_of_ours(${name})
   endforeach()
+  # A C-only project that adds the tree is told in one line to enable C++.
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMERS}/c_program -B ${WORK_DIR}/c_program -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DSCROLLVIEW_SOURCE_DIR=${SOURCE_DIR}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc EQUAL 0 OR NOT err MATCHES "must enable C\\+\\+ too")
+    message(FATAL_ERROR "a C-only project adding the tree (status ${rc}):\n${out}${err}")
+  endif()
+  message(STATUS "c_program added as a subdirectory: refused with the reason")
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

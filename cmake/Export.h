@@ -8,13 +8,13 @@
  * shared library that links it does not export the timer's API. */
 #if defined(__GNUC__) && !defined(SCROLLVIEW_STATIC)
 #define SCROLLVIEW_API __attribute__((visibility("default")))
-/* A private member of a marked class, kept out of the exports. */
-#define SCROLLVIEW_LOCAL __attribute__((visibility("hidden")))
-#elif defined(__GNUC__)
-#define SCROLLVIEW_API
-#define SCROLLVIEW_LOCAL __attribute__((visibility("hidden")))
 #else
 #define SCROLLVIEW_API
+#endif
+/* A private member of a marked class, kept out of the exports. */
+#if defined(__GNUC__)
+#define SCROLLVIEW_LOCAL __attribute__((visibility("hidden")))
+#else
 #define SCROLLVIEW_LOCAL
 #endif
 #endif /* SCROLLVIEW_EXPORT_H */

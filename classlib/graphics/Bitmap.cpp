@@ -28,7 +28,7 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
     AWidth = std::max(AWidth, 0);
     AHeight = std::max(AHeight, 0);
     if (AWidth > kMaxBmpDimension || AHeight > kMaxBmpDimension ||
-        uint64_t(AWidth) * uint64_t(AHeight) * 4 > kMaxBmpDecodedBytes)
+        BmpDecodedBytes(AWidth, AHeight) > kMaxBmpDecodedBytes)
         throw EInvalidGraphic("Bitmap size " + std::to_string(AWidth) + " x " + std::to_string(AHeight) +
                               " is too large");
     if (AWidth == 0 || AHeight == 0) AWidth = AHeight = 0;

@@ -92,7 +92,7 @@ void CheckDimensions(TInfoFields& F, TBmpHeader& Out) {
     if (F.Width > kMaxBmpDimension || F.Height > kMaxBmpDimension)
         Unsupported(std::to_string(F.Width) + " x " + std::to_string(F.Height) + " pixels is larger than " +
                     std::to_string(kMaxBmpDimension) + " x " + std::to_string(kMaxBmpDimension));
-    const uint64_t decoded = uint64_t(F.Width) * uint64_t(F.Height) * 4;
+    const uint64_t decoded = BmpDecodedBytes(F.Width, F.Height);
     if (decoded > kMaxBmpDecodedBytes)
         Unsupported(std::to_string(F.Width) + " x " + std::to_string(F.Height) + " pixels decode to " +
                     std::to_string(decoded >> 20) + " MiB, more than " + std::to_string(kMaxBmpDecodedBytes >> 20) +

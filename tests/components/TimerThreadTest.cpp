@@ -61,12 +61,17 @@ private:
     std::condition_variable FChanged;
 };
 
+// Starts Timer at a 1 ms resolution with this handler.
+void Start(TMMTimer* Timer, uint32_t Interval, TNotifyEvent OnTimer) {
+    Timer->SetResolution(1);
+    Timer->SetInterval(Interval);
+    Timer->SetOnTimer(OnTimer);
+    Timer->SetEnabled(true);
+}
+
 TMMTimer* StartTimer(TTickProbe& Probe, uint32_t Interval) {
     auto* timer = new TMMTimer(nullptr);
-    timer->SetResolution(1);
-    timer->SetInterval(Interval);
-    timer->SetOnTimer(MakeNotifyEvent<&TTickProbe::OnTick>(&Probe));
-    timer->SetEnabled(true);
+    Start(timer, Interval, MakeNotifyEvent<&TTickProbe::OnTick>(&Probe));
     return timer;
 }
 
@@ -121,10 +126,7 @@ TEST(TimerThread, OnTimerMayDisableOrReleaseItsOwnTimer) {
                 timer->SetEnabled(false);
             stopped = true;
         });
-        timer->SetResolution(1);
-        timer->SetInterval(5);
-        timer->SetOnTimer(onTimer.Event());
-        timer->SetEnabled(true);
+        Start(timer, 5, onTimer.Event());
 
         for (int i = 0; i < 1000 && !stopped; ++i) std::this_thread::sleep_for(10ms);
         ASSERT_TRUE(stopped);
@@ -157,10 +159,7 @@ TEST(TimerThread, ReleaseElsewhereWaitsForAHandlerThatDisabledItsOwnTimer) {
             EXPECT_EQ(timer->Interval(), 5u);  // freed under it without the wait (sanitizer builds)
             finished = true;
         });
-        timer->SetResolution(1);
-        timer->SetInterval(5);
-        timer->SetOnTimer(onTimer.Event());
-        timer->SetEnabled(true);
+        Start(timer, 5, onTimer.Event());
         for (int i = 0; i < 1000 && !disabled; ++i) std::this_thread::sleep_for(1ms);
         ASSERT_TRUE(disabled);
         timer->Free();
@@ -213,10 +212,7 @@ TEST(TimerThread, AnEnabledTimerCopiedIntoAForkedChildStopsAndIsReleasedQuietlyT
     TMMTimer* timers[2];
     for (TMMTimer*& timer : timers) {
         timer = new TMMTimer(nullptr);
-        timer->SetResolution(1);
-        timer->SetInterval(2);
-        timer->SetOnTimer(MakeNotifyEvent<&TTickCount::OnTick>(&count));
-        timer->SetEnabled(true);
+        Start(timer, 2, MakeNotifyEvent<&TTickCount::OnTick>(&count));
     }
     ASSERT_TRUE(WaitUntil([&] { return count.Ticks >= 4; }));
 

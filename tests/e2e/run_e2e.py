@@ -390,35 +390,36 @@ def case_dpi(c):
     picture's columns scaled up, none skipped, and clicks at the scaled places
     work the radio buttons and the push button."""
     scale = c.scale
-    want = tuple(mw.half_up(v * scale) for v in mw.WINDOW_RECT)
-    for spelling in XFT_DPI_SPELLINGS:
-        c.s.set_resources(spelling.format(dpi=c.args.dpi) + '\n')
+
+    def window_with(resources, env=None):
+        """The window's rectangle when the program starts with these X
+        resources (and variables); the program is then ended again."""
+        c.s.set_resources(resources)
+        c.s.env.update(env or {})
         c.s.start_app(c.args.app, c.args.bg)
+        for name in env or {}:
+            del c.s.env[name]
         windows = c.s.find_windows(f'^{mw.WINDOW_TITLE}$', 20)
-        expect(len(windows) == 1, f'{spelling!r}: expected one "{mw.WINDOW_TITLE}" window, found {len(windows)}')
+        expect(len(windows) == 1, f'{resources!r} {env or ""}: expected one "{mw.WINDOW_TITLE}" window, '
+                                  f'found {len(windows)}')
         got = c.s.geometry(windows[0])
-        expect(got == want, f'with the X resource {spelling.format(dpi=c.args.dpi)!r} the window is {got}, '
-                            f'expected {want} (scale {scale})')
-        print(f'{spelling.format(dpi=c.args.dpi)!r}: window {got}')
         c.s.stop_app()
         deadline = time.monotonic() + 5
         while c.s.find_windows('.', timeout=0) and time.monotonic() < deadline:
             time.sleep(0.1)
+        return got
+
+    want = tuple(mw.half_up(v * scale) for v in mw.WINDOW_RECT)
+    for spelling in XFT_DPI_SPELLINGS:
+        got = window_with(spelling.format(dpi=c.args.dpi) + '\n')
+        expect(got == want, f'with the X resource {spelling.format(dpi=c.args.dpi)!r} the window is {got}, '
+                            f'expected {want} (scale {scale})')
+        print(f'{spelling.format(dpi=c.args.dpi)!r}: window {got}')
 
     # The user's QT_SCREEN_SCALE_FACTORS replaces the desktop's density, a factor of 1 included.
-    c.s.set_resources(f'Xft.dpi:\t{c.args.dpi}\n')
-    c.s.env['QT_SCREEN_SCALE_FACTORS'] = '1'
-    c.s.start_app(c.args.app, c.args.bg)
-    del c.s.env['QT_SCREEN_SCALE_FACTORS']
-    windows = c.s.find_windows(f'^{mw.WINDOW_TITLE}$', 20)
-    expect(len(windows) == 1, f'QT_SCREEN_SCALE_FACTORS=1: expected one "{mw.WINDOW_TITLE}" window')
-    got = c.s.geometry(windows[0])
+    got = window_with(f'Xft.dpi:\t{c.args.dpi}\n', {'QT_SCREEN_SCALE_FACTORS': '1'})
     expect(got == mw.WINDOW_RECT, f'QT_SCREEN_SCALE_FACTORS=1 at {c.args.dpi} dpi: the window is {got}, '
                                   f'expected {mw.WINDOW_RECT}')
-    c.s.stop_app()
-    deadline = time.monotonic() + 5
-    while c.s.find_windows('.', timeout=0) and time.monotonic() < deadline:
-        time.sleep(0.1)
 
     c.open_main_window()
     shot = c.wait_painted()

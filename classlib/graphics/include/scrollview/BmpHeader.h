@@ -32,6 +32,10 @@ inline bool IsRunLength(TBmpEncoding Encoding) {
 // size alone (about 188,000 columns at the view's 356 rows); every pixel index still fits an int.
 inline constexpr int kMaxBmpDimension = 1 << 20;
 inline constexpr uint64_t kMaxBmpDecodedBytes = uint64_t{256} << 20;
+// What a picture of Width x Height takes decoded, to hold against kMaxBmpDecodedBytes.
+inline uint64_t BmpDecodedBytes(int64_t Width, int64_t Height) {
+    return uint64_t(Width) * uint64_t(Height) * 4;
+}
 // Largest file such a picture can take: stored pixels never need more than 4 bytes each, and
 // headers, palette and gaps fit in the megabyte on top.
 inline constexpr uint64_t kMaxBmpFileBytes = kMaxBmpDecodedBytes + (uint64_t{1} << 20);

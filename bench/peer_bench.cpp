@@ -194,8 +194,11 @@ TRun RunTimer(const TTimerKind& Timer, const TWorkloadKind& Work, double Seconds
 
 // cyclictest, one thread at SCHED_FIFO 10 (the service thread's priority),
 // memory locked, the machine's power management left as it is for the
-// others. Its figures are its own: lateness from its histogram, CPU and
-// context switches of the whole process over its whole run.
+// others. Its figures are its own: lateness from its histogram, in
+// nanoseconds (-N: its whole-microsecond bins would cut up to 1 us off each
+// quantile, where ours are exact); CPU and context switches of the whole
+// process, less those of a run of one loop (its start-up, and the dump of
+// a million bins at its end), over the time between the two runs' ends.
 TRun RunCyclictest(const TWorkloadKind& Work, double Seconds) {
     TRun run;
     rlimit rtprio{};
@@ -207,14 +210,18 @@ TRun RunCyclictest(const TWorkloadKind& Work, double Seconds) {
             std::to_string(rtprio.rlim_cur) + " here)";
         return run;
     }
-    constexpr int kHistogramUs = 20000;
+    constexpr int kHistogramNs = 1000000;
     const int64_t loops = int64_t(Seconds * 1000 / Work.PeriodMs);
     const double timeoutS = Seconds + 30;
-    const TProcess process =
-        RunProcess("cyclictest",
-                   {"cyclictest", "-t1", "-p10", "-i" + std::to_string(Work.PeriodMs * 1000),
-                    "-l" + std::to_string(loops), "-q", "-m", "-h" + std::to_string(kHistogramUs), "--default-system"},
-                   timeoutS, true);
+    auto cyclictest = [&](int64_t Loops) {
+        return RunProcess("cyclictest",
+                          {"cyclictest", "-t1", "-p10", "-i" + std::to_string(Work.PeriodMs * 1000),
+                           "-l" + std::to_string(Loops), "-q", "-m", "-N", "-h" + std::to_string(kHistogramNs),
+                           "--default-system"},
+                          timeoutS, true);
+    };
+    const TProcess fixed = cyclictest(1);
+    const TProcess process = cyclictest(loops);
     if (WIFEXITED(process.Status) && WEXITSTATUS(process.Status) == 127) {
         run.Note = "skipped: cyclictest not found (rt-tests; scripts/deps.sh --bench installs it)";
         return run;
@@ -225,6 +232,8 @@ TRun RunCyclictest(const TWorkloadKind& Work, double Seconds) {
         run.Note = (failure.empty() ? "failed: no histogram" : failure) + (first.empty() ? "" : " (" + first + ")");
         return run;
     }
+    const double loopS = std::max(process.WallS - fixed.WallS, 1e-3);
+    auto switches = [](const TProcess& P) { return P.Usage.ru_nvcsw + P.Usage.ru_nivcsw; };
     run.Figures = {{"ticks_due", double(loops)},
                    {"ticks_delivered", double(parsed.Samples)},
                    {"ticks_missed", double(loops - parsed.Samples)},
@@ -232,8 +241,8 @@ TRun RunCyclictest(const TWorkloadKind& Work, double Seconds) {
                    {"p50_us", parsed.P50Us},
                    {"p99_us", parsed.P99Us},
                    {"max_us", parsed.MaxUs},
-                   {"cpu_ms_per_s", CpuMs(process.Usage) / process.WallS},
-                   {"csw_per_s", double(process.Usage.ru_nvcsw + process.Usage.ru_nivcsw) / process.WallS},
+                   {"cpu_ms_per_s", (CpuMs(process.Usage) - CpuMs(fixed.Usage)) / loopS},
+                   {"csw_per_s", double(switches(process) - switches(fixed)) / loopS},
                    {"fifo", 1},
                    {"life_cpu_ms", CpuMs(process.Usage)}};
     return run;

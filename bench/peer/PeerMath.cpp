@@ -41,7 +41,7 @@ int64_t FewestWakeups(std::vector<int64_t> DeadlinesNs, int64_t ToleranceNs) {
 TCyclictestResult ParseCyclictest(const std::string& Output) {
     TCyclictestResult result;
     std::map<int64_t, int64_t> bins;
-    int64_t total = -1, maxUs = -1, overflows = -1;
+    int64_t total = -1, maxNs = -1, overflows = -1, lastBin = -1;
     std::istringstream in(Output);
     std::string line;
     auto after = [](const std::string& Line, const char* Label, int64_t& Value) {
@@ -53,28 +53,34 @@ TCyclictestResult ParseCyclictest(const std::string& Output) {
         if (line.empty()) continue;
         if (line[0] == '#') {
             after(line, "# Total:", total);
-            after(line, "# Max Latencies:", maxUs);
+            after(line, "# Max Latencies:", maxNs);
             after(line, "# Histogram Overflows:", overflows);
             continue;
         }
-        std::istringstream fields(line);
-        int64_t bin = -1, count = -1;
-        if (fields >> bin >> count && bin >= 0 && count >= 0) bins[bin] += count;
+        // "BIN COUNT", one line for every bin, most of them empty.
+        char* end = nullptr;
+        const int64_t bin = std::strtoll(line.c_str(), &end, 10);
+        if (end == line.c_str() || bin < 0) continue;
+        const char* rest = end;
+        const int64_t count = std::strtoll(rest, &end, 10);
+        if (end == rest || count < 0) continue;
+        lastBin = std::max(lastBin, bin);
+        if (count > 0) bins[bin] += count;
     }
-    if (bins.empty() || total < 0 || maxUs < 0 || overflows < 0) return result;
+    if (lastBin < 0 || total < 0 || maxNs < 0 || overflows < 0) return result;
     result.Parsed = true;
-    result.LimitUs = bins.rbegin()->first + 1;
+    result.LimitUs = double(lastBin + 1) / 1e3;
     result.Overflows = overflows;
     result.Samples = total + overflows;
-    result.MaxUs = double(maxUs);
+    result.MaxUs = double(maxNs) / 1e3;
     auto quantile = [&](double Q) {
         const int64_t rank = std::max<int64_t>(1, int64_t(std::ceil(Q * double(result.Samples))));
         int64_t seen = 0;
         for (const auto& [bin, count] : bins) {
             seen += count;
-            if (seen >= rank) return double(bin);
+            if (seen >= rank) return double(bin) / 1e3;
         }
-        return double(result.LimitUs);
+        return result.LimitUs;
     };
     result.P50Us = quantile(0.5);
     result.P99Us = quantile(0.99);

@@ -19,20 +19,22 @@ int64_t GridPointsIn(int64_t BaseNs, int64_t PeriodNs, int64_t FromNs, int64_t T
 // optimal). With a tolerance of 0 it is the number of distinct deadlines.
 int64_t FewestWakeups(std::vector<int64_t> DeadlinesNs, int64_t ToleranceNs);
 
-// What `cyclictest -t1 -q -h LIMIT` prints at its end: one line
-// "BIN COUNT" per microsecond of latency below LIMIT, then "# Total:",
-// "# Max Latencies:" and "# Histogram Overflows:" lines.
+// What `cyclictest -t1 -q -N -h LIMIT` prints at its end: one line
+// "BIN COUNT" per nanosecond of latency below LIMIT, then "# Total:",
+// "# Max Latencies:" and "# Histogram Overflows:" lines (in nanoseconds too).
+// Without -N its bins are whole microseconds, each latency cut down to one:
+// a quantile read from them lies up to 1 us under the true one, 5 % of a
+// 20 us lateness, where ours are exact.
 struct TCyclictestResult {
     bool Parsed = false;    // the histogram and its totals were found
     int64_t Samples = 0;    // every wake-up measured, overflows included
     int64_t Overflows = 0;  // wake-ups at or beyond the histogram's limit
-    int64_t LimitUs = 0;    // one past the last bin
+    double LimitUs = 0;     // one past the last bin
     double P50Us = 0, P99Us = 0, MaxUs = 0;
 };
 
-// Quantiles are the nearest-rank ones over all samples, in whole
-// microseconds as cyclictest bins them; one that falls among the overflows
-// reads as the histogram's limit (a lower bound).
+// Quantiles are the nearest-rank ones over all samples; one that falls among
+// the overflows reads as the histogram's limit (a lower bound).
 TCyclictestResult ParseCyclictest(const std::string& Output);
 
 }  // namespace peer

@@ -92,28 +92,35 @@ TEST(FewestWakeups, ServesEveryWindowWithTheFewestWakeups) {
 }
 
 // The tail of `cyclictest -t1 -q -h 10` for 20 loops, two of them 10 us or later.
+// Nanosecond bins (-N), as the bench asks for: a quantile keeps the part
+// of a microsecond that whole-microsecond bins would cut away.
 constexpr const char* kCyclictestOutput =
     "WARN: not setting cpu_dma_latency from cyclictest\n"
     "# Histogram\n"
-    "000000 000000\n000001 000000\n000002 000003\n000003 000006\n000004 000001\n"
-    "000005 000004\n000006 000002\n000007 000001\n000008 000001\n000009 000000\n"
-    "# Total: 000000018\n"
-    "# Min Latencies: 00002\n"
-    "# Avg Latencies: 00004\n"
-    "# Max Latencies: 00041\n"
-    "# Histogram Overflows: 00002\n"
+    "000000 000000\n020100 000003\n020101 000000\n020900 000006\n021400 000001\n"
+    "021401 000004\n030000 000003\n030001 000000\n045999 000001\n046000 000001\n"
+    "049999 000000\n"
+    "# Total: 000000019\n"
+    "# Min Latencies: 20100\n"
+    "# Avg Latencies: 23900\n"
+    "# Max Latencies: 88750\n"
+    "# Histogram Overflows: 00001\n"
     "# Histogram Overflow at cycle number:\n"
-    "# Thread 0: 00007 00015\n";
+    "# Thread 0: 00015\n";
 
 TEST(CyclictestOutput, ReadsTheHistogramWithItsOverflows) {
     const peer::TCyclictestResult r = peer::ParseCyclictest(kCyclictestOutput);
     ASSERT_TRUE(r.Parsed);
     EXPECT_EQ(r.Samples, 20);
-    EXPECT_EQ(r.Overflows, 2);
-    EXPECT_EQ(r.LimitUs, 10);
-    EXPECT_EQ(r.P50Us, 4);   // the 10th of 20: 3 at 2 us, 6 at 3 us, the 10th at 4 us
-    EXPECT_EQ(r.P99Us, 10);  // the 20th is an overflow: the limit, a lower bound
-    EXPECT_EQ(r.MaxUs, 41);
+    EXPECT_EQ(r.Overflows, 1);
+    EXPECT_DOUBLE_EQ(r.LimitUs, 50.0);  // one past the last bin, empty as it is
+    EXPECT_DOUBLE_EQ(r.P50Us, 21.4);    // the 10th of 20: 3 at 20.1 us, 6 at 20.9, the 10th at 21.4
+    EXPECT_DOUBLE_EQ(r.P99Us, 50.0);    // the 20th is the overflow: the limit, a lower bound
+    EXPECT_DOUBLE_EQ(r.MaxUs, 88.75);
+    // Without the overflow the 19th sample, at 46 us, is the 99th percentile.
+    std::string noOverflow = kCyclictestOutput;
+    noOverflow.replace(noOverflow.find("Overflows: 00001"), 16, "Overflows: 00000");
+    EXPECT_DOUBLE_EQ(peer::ParseCyclictest(noOverflow).P99Us, 46.0);
 }
 
 TEST(CyclictestOutput, IsNotParsedWithoutItsTotals) {

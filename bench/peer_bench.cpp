@@ -214,11 +214,11 @@ TRun RunCyclictest(const TWorkloadKind& Work, double Seconds) {
     const int64_t loops = int64_t(Seconds * 1000 / Work.PeriodMs);
     const double timeoutS = Seconds + 30;
     auto cyclictest = [&](int64_t Loops) {
-        return RunProcess("cyclictest",
-                          {"cyclictest", "-t1", "-p10", "-i" + std::to_string(Work.PeriodMs * 1000),
-                           "-l" + std::to_string(Loops), "-q", "-m", "-N", "-h" + std::to_string(kHistogramNs),
-                           "--default-system"},
-                          timeoutS, true);
+        return RunProcess(
+            "cyclictest",
+            {"cyclictest", "-t1", "-p10", "-i" + std::to_string(Work.PeriodMs * 1000), "-l" + std::to_string(Loops),
+             "-q", "-m", "-N", "-h" + std::to_string(kHistogramNs), "--default-system"},
+            timeoutS, true);
     };
     const TProcess fixed = cyclictest(1);
     const TProcess process = cyclictest(loops);

@@ -102,7 +102,9 @@ void MMTimerProc(uint32_t TimerID, uint32_t /*Msg*/, uintptr_t User, uintptr_t /
     if (released) return;  // the handler released its timer
     timer->FTickThread.store(std::thread::id(), std::memory_order_relaxed);
     timer->FReleasedInTick = nullptr;
-    // The handler disabled its timer: the tick is over, nothing is left to wait for.
+    // The handler disabled its timer: the tick is over, nothing is left to
+    // wait for. Looked at first, so that a tick whose handler did not pays
+    // no locked instruction.
     uint32_t dying = TimerID;
     if (timer->FDyingTimerID.load() == TimerID) timer->FDyingTimerID.compare_exchange_strong(dying, 0u);
 }

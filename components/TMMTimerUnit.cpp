@@ -4,19 +4,40 @@
 #include <scrollview/ClassInfo.h>
 #include <scrollview/MessageBox.h>
 
+#include <atomic>
 #include <utility>
 
 namespace scrollview {
 
-std::string SDeviceRangeError = "fails to return the timer device capabilities,";
-std::string SResolutionError = "resolution specified in FResolution is out of range";
-std::string STimerEventError = "fails to create timer event";
+namespace {
+
+// The messages' texts, which need no construction.
+constexpr const char* kDeviceRangeText = "fails to return the timer device capabilities,";
+constexpr const char* kResolutionText = "resolution specified in FResolution is out of range";
+constexpr const char* kTimerEventText = "fails to create timer event";
+
+}  // namespace
+
+std::string SDeviceRangeError = kDeviceRangeText;
+std::string SResolutionError = kResolutionText;
+std::string STimerEventError = kTimerEventText;
 const char* const kMMTimerErrorCaption = "TMMTimer Error";
 
 namespace {
 
-void Report(const std::string& Message) {
-    MessageBoxA(nullptr, Message.c_str(), kMMTimerErrorCaption, MB_OK);
+// True from just after the strings above are built until just before they
+// go (a file's objects are built in the order they stand, destroyed in the
+// reverse). In a static link another static object's constructor may run
+// before them, or its destructor after them: a TMMTimer it makes or releases
+// then reports the built-in text.
+constinit std::atomic<bool> gMessagesAlive{false};
+struct TMessagesLifetime {
+    TMessagesLifetime() { gMessagesAlive.store(true); }
+    ~TMessagesLifetime() { gMessagesAlive.store(false); }
+} gMessagesLifetime;
+
+void Report(const std::string& Message, const char* BuiltIn) {
+    MessageBoxA(nullptr, gMessagesAlive.load() ? Message.c_str() : BuiltIn, kMMTimerErrorCaption, MB_OK);
 }
 
 }  // namespace
@@ -26,8 +47,8 @@ TMMTimer::TMMTimer(TComponent* AOwner) : TComponent(nullptr) {
     FEnabled = false;
     FResolution = 5;
     FInterval = 1000;
-    if (timeGetDevCaps(&FTimeCaps, sizeof(FTimeCaps)) != TIMERR_NOERROR) Report(SDeviceRangeError);
-    if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
+    if (timeGetDevCaps(&FTimeCaps, sizeof(FTimeCaps)) != TIMERR_NOERROR) Report(SDeviceRangeError, kDeviceRangeText);
+    if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError, kResolutionText);
     // Joining the owner comes last, once the component is fully set up.
     AttachToOwner(AOwner);
 }
@@ -35,7 +56,7 @@ TMMTimer::TMMTimer(TComponent* AOwner) : TComponent(nullptr) {
 TMMTimer::~TMMTimer() {
     SetEnabled(false);
     if (InOwnTick()) *FReleasedInTick = true;  // the running tick must not touch it again
-    if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
+    if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError, kResolutionText);
 }
 
 void TMMTimer::SetEnabled(bool Value) {
@@ -52,7 +73,7 @@ void TMMTimer::SetEnabled(bool Value) {
             refused = FTimerID == 0;
             FEnabled = true;
         }
-        if (refused) Report(STimerEventError);
+        if (refused) Report(STimerEventError, kTimerEventText);
     } else {
         // When the kill returns, no tick of the event runs or will run; a tick
         // blocked on the lock that the caller may hold gives up first. The
@@ -82,14 +103,14 @@ void TMMTimer::SetEnabled(bool Value) {
 }
 
 void TMMTimer::SetResolution(uint32_t Value) {
-    if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
+    if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError, kResolutionText);
     if (Value < FTimeCaps.wPeriodMin)
         FResolution = FTimeCaps.wPeriodMin;
     else if (Value > FTimeCaps.wPeriodMax)
         FResolution = FTimeCaps.wPeriodMax;
     else
         FResolution = Value;
-    if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError);
+    if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError, kResolutionText);
 }
 
 void MMTimerProc(uint32_t TimerID, uint32_t /*Msg*/, uintptr_t User, uintptr_t /*Reserved1*/, uintptr_t /*Reserved2*/) {

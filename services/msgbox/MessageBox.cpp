@@ -8,14 +8,21 @@ namespace scrollview {
 
 namespace {
 
-std::mutex gHandlerMutex;
-TMessageBoxHandler gHandler;
+std::mutex gHandlerMutex;  // constant-initialised, with nothing to destroy
+
+// Built at its first use and never destroyed, so that a handler installed by
+// another static object's constructor, or a box shown from its destructor,
+// meets it alive whatever order a static link gives their initialisers.
+TMessageBoxHandler& InstalledHandler() {
+    static TMessageBoxHandler* handler = new TMessageBoxHandler;
+    return *handler;
+}
 
 }  // namespace
 
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler) {
     std::lock_guard lock(gHandlerMutex);
-    std::swap(gHandler, Handler);
+    std::swap(InstalledHandler(), Handler);
     return Handler;
 }
 
@@ -28,7 +35,7 @@ int MessageBoxA(void* /*owner*/, const char* Text, const char* Caption, unsigned
     TMessageBoxHandler handler;
     {
         std::lock_guard lock(gHandlerMutex);
-        handler = gHandler;
+        handler = InstalledHandler();
     }
     const std::string t = Text ? Text : "";
     const std::string c = Caption ? Caption : "";

@@ -60,5 +60,13 @@ function(scrollview_library name)
     set(script ${PROJECT_SOURCE_DIR}/cmake/exports.map)
     target_link_options(${target} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+    # The libraries need one another. Installed outside the loader's own
+    # folders (a prefix under the home folder) each finds its siblings
+    # through its own run path: a program's run path does not reach the
+    # libraries its libraries need. In the loader's folders (the Debian
+    # packages) no run path is set, as lintian asks.
+    if(NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    endif()
   endif()
 endfunction()

@@ -4,6 +4,7 @@
 # of a shared library meet it:
 #   - each library exports exactly the symbols listed in exports/<library>.txt
 #     (demangled, one per line): a new export is a decision, not an accident;
+#   - a CMake consumer of TMMTimer runs without LD_LIBRARY_PATH;
 #   - a C99 program compiles warning-free against the C header and runs;
 #   - a program that dlopens the service finds its functions by name;
 #   - a C++ program with its own TObject, TComponent, kOpInsert, MB_OK and
@@ -77,6 +78,18 @@ message(STATUS "exports match the kept lists")
 
 list(GET libraries 0 first)
 get_filename_component(libdir ${first} DIRECTORY)
+# A CMake consumer of TMMTimer, run with nothing pointing the loader at the
+# prefix: the program's run path names the library it links, and the
+# libraries that one needs are found through their own.
+set(console ${WORK_DIR}/mmtimer_console)
+run_step("configure the TMMTimer consumer" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/consumers/mmtimer_console
+  -B ${console} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix}
+  -DEXAMPLES_DIR=${SOURCE_DIR}/examples -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+run_step("build the TMMTimer consumer" ${CMAKE_COMMAND} --build ${console})
+unset(ENV{LD_LIBRARY_PATH})
+run_step("run the TMMTimer consumer" ${console}/consumer)
+expect_ticks("TMMTimer consumer, no LD_LIBRARY_PATH")
+
 set(consumers ${SOURCE_DIR}/tests/package/consumers/c_api)
 set(warnings -Wall -Wextra -Wpedantic -Werror)
 set(ENV{LD_LIBRARY_PATH} ${libdir})

@@ -252,16 +252,6 @@ void TDeadlineWheel::TakeSlot(size_t Index, std::vector<TEntry>& Due) {
 }
 
 void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TEntry>& Due) {
-    if (!TestBit(kUnsorted, Index)) {
-        // What is due is at the front.
-        while (Head(Index) != kNil && Node(Head(Index)).Entry.DeadlineNs <= NowNs) {
-            Due.push_back(Node(Head(Index)).Entry);
-            UnlinkFromRing(Head(Index));
-            --FSize;
-        }
-        Summarise(uint32_t(Index));
-        return;
-    }
     // One pass: what is due leaves, what stays is summarised again.
     TSummary summary{kNone, std::numeric_limits<int64_t>::min(), kNone};
     for (uint32_t h = Head(Index); h != kNil;) {
@@ -280,10 +270,38 @@ void TDeadlineWheel::TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TE
     SetBit(kStale, Index, false);
 }
 
-void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
+bool TDeadlineWheel::TakeSortedFront(size_t Index, int64_t NowNs, size_t Limit, std::vector<TEntry>& Due) {
+    // What is due is at the front: it leaves as one run, and only the node
+    // after it needs mending.
+    size_t taken = 0;
+    uint32_t h = Head(Index);
+    for (; h != kNil && taken < Limit && Node(h).Entry.DeadlineNs <= NowNs; ++taken) {
+        TNode& node = Node(h);
+        Due.push_back(node.Entry);
+        node.Slot = kAbsent;
+        h = node.Next;
+    }
+    FRingCount -= taken;
+    FSize -= taken;
+    if (h == kNil) {
+        SetHead(Index, kNil);
+        SetTail(Index, kNil);
+        SetBit(kOccupied, Index, false);
+        return false;
+    }
+    if (taken != 0) {
+        Node(h).Prev = kNil;
+        SetHead(Index, h);
+        Summarise(uint32_t(Index));
+    }
+    return Node(h).Entry.DeadlineNs <= NowNs;
+}
+
+bool TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due, size_t Enough) {
     Due.clear();
-    if (FSize == 0) return;
+    if (FSize == 0) return false;
     const int64_t nowSlot = SlotOf(NowNs);
+    bool stopped = false;  // at Enough, with entries due by NowNs maybe left
     for (;;) {
         const int64_t s = NextOccupied(FCursor, nowSlot + 1);
         if (s == kNone) {
@@ -293,25 +311,43 @@ void TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due) {
             Rebase(SlotOf(FarAt(0).DeadlineNs));
             continue;
         }
-        if (s < nowSlot) {
+        const size_t index = IndexOf(s);
+        if (!TestBit(kUnsorted, index)) {
+            // In deadline order, what is due is at the front, and a chunk may
+            // end inside the slot.
+            if (TakeSortedFront(index, NowNs, Enough - Due.size(), Due)) {
+                Rebase(s);
+                stopped = true;
+                break;
+            }
+        } else if (s < nowSlot) {
             // Every entry of an earlier slot is due.
-            TakeSlot(IndexOf(s), Due);
-            Rebase(s + 1);
-            continue;
+            TakeSlot(index, Due);
+        } else {
+            // Now's own slot: take what is due, keep the rest.
+            TakeDueFromSlot(index, NowNs, Due);
         }
-        // Now's own slot: take what is due, keep the rest.
-        TakeDueFromSlot(IndexOf(s), NowNs, Due);
-        break;
+        if (s == nowSlot) break;
+        Rebase(s + 1);
+        // An unsorted slot leaves whole, so that every entry left is later
+        // than every entry taken.
+        if (Due.size() >= Enough && FSize != 0) {
+            stopped = true;
+            break;
+        }
     }
-    if (FSize == 0) {
-        FCursor = nowSlot;
-    } else {
-        Rebase(nowSlot);  // every ring slot before now's is empty by now
+    if (!stopped) {
+        if (FSize == 0) {
+            FCursor = nowSlot;
+        } else {
+            Rebase(nowSlot);  // every ring slot before now's is empty by now
+        }
     }
     // Each slot's list keeps the order of insertion, which for events put back
     // on their grid in deadline order is mostly sorted already.
     constexpr auto kEarlier = [](const TEntry& A, const TEntry& B) { return Earlier(A, B); };
     if (!std::is_sorted(Due.begin(), Due.end(), kEarlier)) std::sort(Due.begin(), Due.end(), kEarlier);
+    return stopped;
 }
 
 void TDeadlineWheel::FarSet(size_t Index, uint32_t Handle) {

@@ -37,6 +37,11 @@ constexpr int64_t kAllowanceStepNs = 16000;
 // it will touch: enough for their misses to overlap, few enough that the
 // lines are still there when their ticks come.
 constexpr size_t kPrefetchAhead = 8;
+// A round takes its ticks off the wheel and runs them in chunks of about
+// this many (whole wheel slots): a wake-up that finds tens of thousands due
+// starts on the earliest at once instead of after collecting them all, and
+// what a chunk touches stays in the cache until its callbacks run.
+constexpr size_t kChunkTicks = 256;
 
 bool Earlier(const TDeadlineWheel::TEntry& A, const TDeadlineWheel::TEntry& B) {
     return A.DeadlineNs != B.DeadlineNs ? A.DeadlineNs < B.DeadlineNs : A.Order < B.Order;
@@ -236,10 +241,10 @@ void TPeriodicScheduler::WakeKillers() {
     FutexWakeAll(FCallbackEnds);
 }
 
-void TPeriodicScheduler::CollectDue(int64_t NowNs) {
+bool TPeriodicScheduler::CollectDue(int64_t NowNs, bool RoundStart) {
     FDue.clear();
-    FCatchUp.clear();
-    FWheel.TakeDue(NowNs, FTaken);
+    if (RoundStart) FCatchUp.clear();
+    const bool wheelLeft = FWheel.TakeDue(NowNs, FTaken, kChunkTicks);
     // Events started in phase order lie in memory in the order they tick, but
     // once kills and restarts have reused their slots a round's events are
     // scattered, and cold after the sleep: their lines are asked for ahead so
@@ -250,6 +255,10 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
     // caught-up ones of events found late, which come due again at once.
     size_t next = 0;
     while (next < FTaken.size() || !FCatchUp.empty()) {
+        // With the wheel's entries due later than this chunk's still on it,
+        // a caught-up tick later than all of the chunk waits for the next
+        // chunk, where it is merged with them.
+        if (next == FTaken.size() && wheelLeft) break;
         TDeadlineWheel::TEntry entry;
         if (FCatchUp.empty() || (next < FTaken.size() && Earlier(FTaken[next], FCatchUp.front()))) {
             entry = FTaken[next++];
@@ -259,6 +268,9 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
             std::pop_heap(FCatchUp.begin(), FCatchUp.end(), Later);
             entry = FCatchUp.back();
             FCatchUp.pop_back();
+            // One left from an earlier chunk: its event may have been killed
+            // since by a callback, and its handle even reused.
+            if (Event(entry.Handle).LiveSequence.load(std::memory_order_relaxed) != entry.Order) continue;
         }
         TEvent& event = Event(entry.Handle);
         const int64_t tick = event.Tick;
@@ -287,6 +299,7 @@ void TPeriodicScheduler::CollectDue(int64_t NowNs) {
             Queue(entry.Handle, event);
         }
     }
+    return wheelLeft;
 }
 
 template <bool kFenced>
@@ -328,14 +341,16 @@ void TPeriodicScheduler::DispatchRound(std::unique_lock<std::mutex>& Lock, int64
     FDispatching = true;
     FDispatchThread = pthread_self();
     ++FRound;
-    CollectDue(NowNs);
-    Lock.unlock();
-    if (FLightTicks) {
-        RunDue<false>();
-    } else {
-        RunDue<true>();
+    for (bool left = CollectDue(NowNs, true);; left = CollectDue(NowNs, false)) {
+        Lock.unlock();
+        if (FLightTicks) {
+            RunDue<false>();
+        } else {
+            RunDue<true>();
+        }
+        Lock.lock();
+        if (!left || FStopping) break;
     }
-    Lock.lock();
     FDispatching = false;
 }
 

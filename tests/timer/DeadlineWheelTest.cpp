@@ -235,8 +235,17 @@ TEST(DeadlineWheel, AgreesWithABruteForceListOverALongRandomRun) {
         const int64_t steps[] = {1000, kMs / 3, 2 * kMs, 50 * kMs, 6000 * kMs};
         const bool toWake = random() % 3 == 0 && !model.Entries.empty();
         now = toWake ? std::max(now, model.NextWake()) : now + steps[random() % 5];
-        wheel.TakeDue(now, due);
-        ASSERT_EQ(Handles(due), model.TakeDue(now)) << "step " << step;
+        // Now and then in chunks, as a round of many ticks takes them: the
+        // chunks one after another are what one take would be.
+        const size_t enough = std::vector<size_t>{SIZE_MAX, SIZE_MAX, 1, 3, 40}[random() % 5];
+        std::vector<TDeadlineWheel::TEntry> chunk;
+        due.clear();
+        for (bool left = true; left;) {
+            left = wheel.TakeDue(now, chunk, enough);
+            ASSERT_TRUE(!left || chunk.size() >= enough) << "step " << step << ": stopped short of the chunk";
+            due.insert(due.end(), chunk.begin(), chunk.end());
+        }
+        ASSERT_EQ(Handles(due), model.TakeDue(now)) << "step " << step << ", chunks of " << enough;
         for (const auto& e : due) insert(e.Handle, e.DeadlineNs + periods[e.Handle]);  // may already be due
         ASSERT_EQ(wheel.Size(), model.Entries.size());
     }

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Dispatch on the fake clock: ticks on the absolute grid, catching up late ticks,
 // (deadline, sequence) order, and callbacks that kill or start events.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -272,6 +276,106 @@ TEST_F(FakeDispatchTest, KilledEventsDoNotPileUpInTheHeap) {
     EXPECT_EQ(FFake.Scheduler().QueuedEntries(), 1u);
     FFake.AdvanceBy(30);
     EXPECT_EQ(FTrace.Order, "aaa");
+}
+
+// Rounds that find more ticks due than one chunk of collection takes (a
+// machine stalled under thousands of events): the order and the kills hold
+// across the chunks, caught-up ticks included.
+struct TBigRound {
+    TFakeTimeService* Fake;
+    int64_t StartNs;
+    std::vector<std::pair<int64_t, size_t>> Seen;  // (due time from the start, event index)
+    size_t Killer = SIZE_MAX;                      // its first call kills Victim and starts Newcomer
+    uint32_t VictimId = 0;
+    uint32_t NewcomerId = 0;
+    int64_t NewcomerStartNs = 0;
+};
+TBigRound* gBigRound = nullptr;
+constexpr size_t kNewcomer = SIZE_MAX - 1;
+
+void RecordBigRound(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
+    TBigRound& round = *gBigRound;
+    TIMETICKINFO tick{};
+    timeGetTickInfo(&tick, sizeof tick);
+    round.Seen.emplace_back(tick.DueNs - round.StartNs, size_t(User));
+    if (size_t(User) == round.Killer) {
+        round.Killer = SIZE_MAX;
+        timeKillEvent(round.VictimId);
+        round.NewcomerStartNs = round.Fake->Device().NowNs() - round.StartNs;
+        round.NewcomerId = timeSetEvent(10, 0, RecordBigRound, kNewcomer, TIME_PERIODIC);
+    }
+}
+
+TEST(FakeDispatchBigRound, ThousandsOfTicksInOneRoundRunByDeadlineThenStart) {
+    // 1500 events started 1 us apart, periods 7, 10 and 15 ms; the machine
+    // stalls until 60 ms, then 30 ms pass on time.
+    constexpr size_t kEvents = 1500;
+    const int64_t periodsMs[] = {7, 10, 15};
+    TFakeTimeService fake;
+    TBigRound round{&fake, fake.Device().NowNs(), {}};
+    gBigRound = &round;
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < kEvents; ++i) {
+        fake.Device().SetNowNs(round.StartNs + int64_t(i) * 1000);
+        ids.push_back(timeSetEvent(uint32_t(periodsMs[i % 3]), 0, RecordBigRound, i, TIME_PERIODIC));
+    }
+    fake.Device().SetNowNs(round.StartNs + 60 * kNsPerMs);
+    fake.FireDue();
+    fake.AdvanceBy(30);
+    // Every grid point up to 90 ms, by time, then by start.
+    std::vector<std::pair<int64_t, size_t>> expected;
+    for (size_t i = 0; i < kEvents; ++i)
+        for (int64_t due = int64_t(i) * 1000 + periodsMs[i % 3] * kNsPerMs; due <= 90 * kNsPerMs;
+             due += periodsMs[i % 3] * kNsPerMs)
+            expected.emplace_back(due, i);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(round.Seen.size(), expected.size());
+    EXPECT_TRUE(round.Seen == expected);
+    for (uint32_t id : ids) timeKillEvent(id);
+    gBigRound = nullptr;
+}
+
+TEST(FakeDispatchBigRound, AKillInTheRoundHoldsInItsLaterChunks) {
+    // 1500 events of 10 ms started 1 us apart; a stall to 25 ms makes each
+    // due twice in one round. The first event's first call kills another and
+    // starts a newcomer, which may take the killed event's place.
+    struct TCase {
+        const char* Name;
+        size_t Victim;
+    } cases[] = {
+        {"the victim's first tick was collected with the killer's: neither of its ticks runs", 100},
+        {"the victim's ticks lie in a later chunk: none of them runs", 1400},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        constexpr size_t kEvents = 1500;
+        TFakeTimeService fake;
+        TBigRound round{&fake, fake.Device().NowNs(), {}};
+        gBigRound = &round;
+        std::vector<uint32_t> ids;
+        for (size_t i = 0; i < kEvents; ++i) {
+            fake.Device().SetNowNs(round.StartNs + int64_t(i) * 1000);
+            ids.push_back(timeSetEvent(10, 0, RecordBigRound, i, TIME_PERIODIC));
+        }
+        round.Killer = 0;
+        round.VictimId = ids[c.Victim];
+        fake.Device().SetNowNs(round.StartNs + 25 * kNsPerMs);
+        fake.FireDue();
+        fake.AdvanceBy(20);
+        ASSERT_NE(round.NewcomerId, 0u);
+        std::vector<std::pair<int64_t, size_t>> expected;
+        for (size_t i = 0; i < kEvents; ++i)
+            for (int64_t due = int64_t(i) * 1000 + 10 * kNsPerMs; due <= 45 * kNsPerMs; due += 10 * kNsPerMs)
+                if (i != c.Victim) expected.emplace_back(due, i);
+        for (int64_t due = round.NewcomerStartNs + 10 * kNsPerMs; due <= 45 * kNsPerMs; due += 10 * kNsPerMs)
+            expected.emplace_back(due, kNewcomer);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_TRUE(round.Seen == expected) << round.Seen.size() << " ticks seen, " << expected.size() << " due";
+        EXPECT_EQ(fake.Scheduler().QueuedEntries(), kEvents) << "one entry for each live event";
+        for (uint32_t id : ids) timeKillEvent(id);
+        timeKillEvent(round.NewcomerId);
+        gBigRound = nullptr;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #define SCROLLVIEW_TIMESERVICE_H
 /* The periodic timer service: one service thread calls back every live event
  * at a fixed period. A C API (C99 and C++17 alike, C linkage, so dlsym and
- * foreign-function bindings find the five functions by name); all functions
+ * foreign-function bindings find the six functions by name); all functions
  * are thread-safe. <scrollview/TimerEvent.h> adds a C++ form that takes a
  * capturing lambda. */
 #include <stdint.h>

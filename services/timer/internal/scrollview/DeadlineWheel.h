@@ -55,8 +55,11 @@ public:
     // a lone entry is woken for at its deadline. kNone when empty.
     int64_t NextWakeNs() const;
     // Moves every entry with DeadlineNs <= NowNs into Due (cleared first), in
-    // (deadline, order) order.
-    void TakeDue(int64_t NowNs, std::vector<TEntry>& Due);
+    // (deadline, order) order. With `Enough`, stops once it has taken that
+    // many (inside a slot only where its list is in deadline order, so that
+    // every entry left is later than every entry taken), and returns true: entries due by NowNs may be left for
+    // another call. Returns false when none is left.
+    bool TakeDue(int64_t NowNs, std::vector<TEntry>& Due, size_t Enough = SIZE_MAX);
     // Has the kernel fault in every page of the slot records now, rather than
     // one at a time as the wheel first turns through them. It changes no
     // byte, so once the first entry is in (the records are mapped and stay
@@ -165,9 +168,13 @@ private:
         if (TestBit(kStale, Index)) Summarise(uint32_t(Index));
         return FSlots[Index].Summary;
     }
+    // Moves the entries due by NowNs of a ring slot whose list is in deadline
+    // order into Due, at most Limit of them; true when a due one is left.
+    bool TakeSortedFront(size_t Index, int64_t NowNs, size_t Limit, std::vector<TEntry>& Due);
     // Moves every entry of a ring slot into Due.
     void TakeSlot(size_t Index, std::vector<TEntry>& Due);
-    // Moves the entries of a ring slot due by NowNs into Due.
+    // Moves the entries due by NowNs of a ring slot whose list is out of
+    // deadline order into Due.
     void TakeDueFromSlot(size_t Index, int64_t NowNs, std::vector<TEntry>& Due);
 
     // The far heap of handles, ordered by Earlier on their entries.

@@ -153,17 +153,20 @@ private:
     void Run();
     bool InRange(uint32_t Ms) const;
     uint32_t NextId();
-    // Under FLock: takes the ticks due at NowNs off the wheel into FDue,
-    // caught-up ticks included, and queues each event's next deadline.
-    void CollectDue(int64_t NowNs);
+    // Under FLock: takes the next chunk of the ticks due at NowNs off the
+    // wheel into FDue, caught-up ticks included, and queues each event's
+    // next deadline. RoundStart: the round's first chunk. Returns true when
+    // ticks due at NowNs may be left for another chunk.
+    bool CollectDue(int64_t NowNs, bool RoundStart);
     // Without FLock: runs FDue's callbacks whose events still live. An
     // exception out of a callback ends the process here (std::terminate).
     // With kFenced, a tick's stores and loads of the kill handshake are
     // ordered by full fences; without, by the ProcessFence the killer runs.
     template <bool kFenced>
     void RunDue() noexcept;
-    // One round at NowNs, entered and left holding FLock: collects, then
-    // runs the callbacks without it, as the dispatching thread.
+    // One round at NowNs, entered and left holding FLock: collects a chunk,
+    // runs its callbacks without it, as the dispatching thread, and so on
+    // until no tick due at NowNs is left.
     void DispatchRound(std::unique_lock<std::mutex>& Lock, int64_t NowNs);
     // How soon after a deadline its tick is to be served: the event's
     // tolerance less how late the service thread usually wakes (at most half

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <scrollview/NotifyFunction.h>
 #include <scrollview/TMMTimerUnit.h>
@@ -138,6 +140,47 @@ TEST(TimerThread, OnTimerMayDisableOrReleaseItsOwnTimer) {
         }
         EXPECT_TRUE(boxes.Entries().empty());
     }
+}
+
+// Timers owned by one component release themselves from their first tick,
+// on the service thread, while the test thread creates, looks up and
+// releases other components of the same owner: the owner's list stays whole
+// (ThreadSanitizer watches the rest).
+TEST(TimerThread, TimersReleasingThemselvesLeaveTheirOwnersListWhole) {
+    TWatchdog watchdog;
+    TRecordingMessageBox boxes;
+    TComponent owner(nullptr);
+    constexpr int kTimers = 16;
+    std::atomic<int> released{0};
+    std::vector<TMMTimer*> timers;
+    std::vector<std::unique_ptr<TNotifyFunction>> handlers;
+    for (int i = 0; i < kTimers; ++i) {
+        auto* timer = new TMMTimer(&owner);
+        std::atomic<bool>* once = new std::atomic<bool>(false);
+        handlers.push_back(std::make_unique<TNotifyFunction>([timer, once, &released](TObject*) {
+            if (once->exchange(true)) return;
+            timer->Free();
+            delete once;
+            released.fetch_add(1);  // the last touch: the release has returned
+        }));
+        timers.push_back(timer);
+    }
+    // Intervals of 1 to 16 ms spread the releases over the loop below.
+    for (int i = 0; i < kTimers; ++i) Start(timers[size_t(i)], uint32_t(i + 1), handlers[size_t(i)]->Event());
+    int others = 0;
+    while (released.load() < kTimers && others < 2000000) {
+        auto* a = new TComponent(&owner);
+        a->SetName("a");
+        auto* b = new TComponent(&owner);
+        EXPECT_EQ(owner.FindComponent("a"), a);
+        EXPECT_GE(owner.ComponentCount(), 2);
+        b->Free();
+        a->Free();
+        ++others;
+    }
+    ASSERT_EQ(released.load(), kTimers);
+    EXPECT_EQ(owner.ComponentCount(), 0) << "after " << others << " components made and released meanwhile";
+    EXPECT_TRUE(boxes.Entries().empty());
 }
 
 // A handler that disabled its own timer goes on running: releasing the timer

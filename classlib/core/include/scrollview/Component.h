@@ -40,8 +40,11 @@ public:
     const std::string& Name() const { return FName; }
     void SetName(const std::string& AName) { FName = AName; }
 
-    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
-    TComponent* Components(int Index) const { return FComponents.at(static_cast<size_t>(Index)); }
+    // The owned components. Each call is safe beside a component leaving
+    // the list on another thread (a TMMTimer released from its own tick);
+    // a walk by index sees the list as it is at each call.
+    int ComponentCount() const;
+    TComponent* Components(int Index) const;
     TComponent* FindComponent(const std::string& AName) const;
 
     static const TClassInfo& StaticClass();
@@ -79,6 +82,7 @@ protected:
     void AttachToOwner(TComponent* AOwner);
 
 private:
+    SCROLLVIEW_LOCAL TComponent* LastComponent() const;  // the newest owned component, or nullptr
     SCROLLVIEW_LOCAL void Remove(TComponent* Child);
 
     TComponent* FOwner = nullptr;

@@ -15,13 +15,16 @@ namespace scrollview {
 
 // A non-visual component that raises OnTimer periodically from the timer
 // service. For as long as it exists it holds a requested timer resolution;
-// while enabled it owns one periodic timer event. Every failure of the service
-// is reported in a "TMMTimer Error" message box, and the operation goes on.
+// while enabled it owns one periodic timer event. When the service cannot
+// give its period range, grant the resolution or start the event, that is
+// reported in a "TMMTimer Error" message box, and the operation goes on (a
+// kill's result is not checked).
 //
 // Threads: creation, release and property writes happen on the owning thread;
 // OnTimer is raised on the timer service's thread (with Sender nullptr), so it
 // is written only while the timer is off. OnTimer may itself disable or
-// release its timer.
+// release its timer; meanwhile the owning thread must not release the timer
+// nor, until that release has returned, its owner.
 class SCROLLVIEW_API TMMTimer : public TComponent {
 public:
     explicit TMMTimer(TComponent* AOwner);

@@ -54,9 +54,10 @@ TApplication::TApplication() : TComponent(nullptr), FTitle(ExecutableName()) {}
 
 TApplication::~TApplication() {
     DestroyComponents();
-    StopWatchingXConnection();
+    WatchXConnectionThroughTeardown();
     FApp.reset();
     FDestroyFilter.reset();
+    StopWatchingXConnection();
 }
 
 void TApplication::Initialize() {
@@ -94,9 +95,10 @@ void TApplication::Run() {
         QApplication::exec();
     }
     DestroyComponents();
-    StopWatchingXConnection();
+    WatchXConnectionThroughTeardown();
     FApp.reset();
     FDestroyFilter.reset();
+    StopWatchingXConnection();
 }
 
 void TApplication::Terminate() {

@@ -13,6 +13,8 @@
 #include <QString>
 #include <atomic>
 #include <cmath>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,15 +48,24 @@ std::optional<std::string> XProblem(const TWindowSystemEnv& Env, const TWindowSy
 
 // Why Wayland cannot be used, or nothing when it can. A client with no
 // WAYLAND_DISPLAY connects to wayland-0, as libwayland does.
-std::optional<std::string> WaylandProblem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe) {
+std::optional<std::string> WaylandProblem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe,
+                                          const std::string& Platform = "wayland") {
     const std::string name = Env.WaylandDisplay.value_or("wayland-0");
     const std::string unset = Env.WaylandDisplay ? "" : " (WAYLAND_DISPLAY is not set)";
     const std::optional<std::string> path = WaylandSocketPath(Env.WaylandDisplay, Env.RuntimeDir);
     if (!path) return "no Wayland display " + Quoted(name) + ": XDG_RUNTIME_DIR is not set";
     if (!Probe.WaylandReachable(*path)) return "cannot connect to the Wayland display " + Quoted(*path) + unset;
-    if (!Probe.PluginInstalled("wayland"))
-        return "the Wayland display " + Quoted(*path) + " is there, but Qt's Wayland platform plugin is not installed";
+    if (!Probe.PluginInstalled(Platform))
+        return "the Wayland display " + Quoted(*path) + " is there, but Qt's " +
+               (Platform == "wayland" ? "Wayland platform plugin" : "platform plugin " + Quoted(Platform)) +
+               " is not installed";
     return std::nullopt;
+}
+
+std::string Lowered(std::string Text) {
+    for (char& c : Text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return Text;
 }
 
 std::vector<std::string> Split(const std::string& Text, char Separator) {
@@ -76,19 +87,28 @@ std::string Join(const std::vector<std::string>& Parts, const char* Separator) {
 
 TWindowSystemChoice ChooseWindowSystem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe) {
     if (Env.Platform) {
-        // "wayland;xcb" names platforms to try in turn, "xcb:option" one with options.
+        // "wayland;xcb" names platforms to try in turn, "xcb:option" one with
+        // options. Qt reads the names whatever their case, and as they stand
+        // otherwise (" xcb" names no plugin).
         std::vector<std::string> problems;
-        for (const std::string& entry : Split(*Env.Platform, ';')) {
-            const std::string name = entry.substr(0, entry.find(':'));
-            if (name.empty()) continue;  // Qt finds no plugin for it and goes on
+        const std::vector<std::string> entries = Split(*Env.Platform, ';');
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::string given = entries[i].substr(0, entries[i].find(':'));
+            if (given.empty()) continue;  // Qt finds no plugin for it and goes on
+            const std::string name = Lowered(given);
             std::optional<std::string> problem;
             if (name == "xcb")
                 problem = XProblem(Env, Probe);
             else if (name.rfind("wayland", 0) == 0)
-                problem = WaylandProblem(Env, Probe);
-            else
-                return {};  // offscreen, vnc, ...: not a window system checked here
-            if (!problem) return {"", "", name == "xcb"};
+                problem = WaylandProblem(Env, Probe, name);
+            else if (!Probe.PluginInstalled(name))
+                problem = "Qt has no platform plugin " + Quoted(given);
+            if (!problem) {
+                // Qt is asked for the rest of the list from here: the entries
+                // before could not be used, and Qt would say so at length.
+                const std::vector<std::string> rest(entries.begin() + std::ptrdiff_t(i), entries.end());
+                return {problems.empty() ? "" : Join(rest, ";"), "", name == "xcb"};
+            }
             problems.push_back(*problem);
         }
         const std::string why = problems.empty() ? "it names no platform" : Join(problems, "; ");
@@ -123,12 +143,15 @@ bool CanConnectUnixSocket(const std::string& Path) {
 }
 
 bool HasPlatformPlugin(const std::vector<std::string>& PlatformPluginDirs, const std::string& Platform) {
-    const std::string prefix = "libq" + Platform;
+    // Each plugin's file is named after the platform, but for the plain
+    // Wayland one, which any of the Wayland plugins stands for.
+    const std::string file = "libq" + Platform + ".so";
     for (const std::string& dir : PlatformPluginDirs) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 2 &&
+            if (name == file) return true;
+            if (Platform == "wayland" && name.rfind("libqwayland-", 0) == 0 && name.size() > 15 &&
                 name.compare(name.size() - 3, 3, ".so") == 0)
                 return true;
         }
@@ -276,7 +299,12 @@ void UseDesktopDensity(const std::string& Display) {
     }
     const std::optional<double> dpi = XftDpi(XResources(Display));
     if (!dpi) return;
-    setenv("QT_FONT_DPI", std::to_string(std::lround(*dpi)).c_str(), 1);
+    // More than ten times the designed density is no desktop's setting (Qt
+    // would make a window larger than any screen, or none at all): the form
+    // is drawn at its designed size, which Qt's own reading of the resource
+    // must not change either.
+    constexpr double kMostDpi = 960;
+    setenv("QT_FONT_DPI", *dpi > kMostDpi ? "96" : std::to_string(std::lround(*dpi)).c_str(), 1);
 }
 
 }  // namespace
@@ -289,6 +317,10 @@ void ReleaseXProbe() {
 }
 
 void PrepareWindowSystem(const std::string& Program) {
+    // A write to the window system's socket after its server has gone would
+    // end the process by SIGPIPE, silently (status 141); ignored, it fails
+    // and the connection reads as broken, which the program reports.
+    std::signal(SIGPIPE, SIG_IGN);
     TWindowSystemEnv env{Env("QT_QPA_PLATFORM"), Env("DISPLAY"), Env("WAYLAND_DISPLAY"), Env("XDG_RUNTIME_DIR")};
     const TWindowSystemProbe probe{XDisplayRefusal, CanConnectUnixSocket,
                                    [](const std::string& P) { return HasPlatformPlugin(PlatformPluginDirs(), P); }};
@@ -312,6 +344,8 @@ std::atomic<xcb_connection_t*> gXConnection{nullptr};
 std::string gXDisplay;
 std::string gProgram;
 QtMessageHandler gPreviousHandler = nullptr;
+// Set once the program's own work is done and Qt is being taken down.
+std::atomic<bool> gTearingDown{false};
 
 [[noreturn]] void EndOnBrokenXConnection() {
     std::fprintf(stderr, "%s: the connection to the X display %s was closed\n", gProgram.c_str(),
@@ -327,6 +361,14 @@ QtMessageHandler gPreviousHandler = nullptr;
 void OnQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
     xcb_connection_t* connection = gXConnection.load();
     if (connection && xcb_connection_has_error(connection)) EndOnBrokenXConnection();
+    // A connection that breaks while Qt is being taken down (the server
+    // ending just after it destroyed the window) ends nothing the program
+    // still had to do: it ends as it was going to, with status 0. Qt says
+    // so before it exits (the connection itself may be gone by then).
+    if (gTearingDown.load() && Message.startsWith(QLatin1String("The X11 connection broke"))) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     if (gPreviousHandler)
         gPreviousHandler(Type, Context, Message);
     else
@@ -351,8 +393,14 @@ void EndIfXConnectionBroken() {
     if (xcb_connection_has_error(connection)) EndOnBrokenXConnection();
 }
 
-void StopWatchingXConnection() {
+void WatchXConnectionThroughTeardown() {
     if (!gXConnection.exchange(nullptr)) return;
+    gTearingDown.store(true);
+}
+
+void StopWatchingXConnection() {
+    const bool watching = gXConnection.exchange(nullptr) != nullptr || gTearingDown.exchange(false);
+    if (!watching) return;
     qInstallMessageHandler(gPreviousHandler);
     gPreviousHandler = nullptr;
 }

@@ -332,6 +332,10 @@ def check_no_display_cases(c, runtime, stale, refusing):
         # An empty entry names no platform: Qt passes it over, and so does the check.
         ({'QT_QPA_PLATFORM': 'xcb;', 'DISPLAY': ':97'}, ('QT_QPA_PLATFORM=xcb;', '":97"')),
         ({'QT_QPA_PLATFORM': ';wayland', 'WAYLAND_DISPLAY': stale}, (f'"{stale}"',)),
+        # A platform Qt has no plugin for, alone, after one it cannot reach, or with a blank in its name.
+        ({'QT_QPA_PLATFORM': 'bogus', 'DISPLAY': c.s.display}, ('Qt has no platform plugin "bogus"',)),
+        ({'QT_QPA_PLATFORM': 'xcb;bogus'}, ('DISPLAY is not set', 'Qt has no platform plugin "bogus"')),
+        ({'QT_QPA_PLATFORM': 'xcb ', 'DISPLAY': c.s.display}, ('Qt has no platform plugin "xcb "',)),
         # A server that refuses the client: its reason is in the line, not on a line of its own.
         ({'DISPLAY': refusing, 'XAUTHORITY': os.path.join(runtime, 'no-cookies')},
          (f'cannot connect to the X display "{refusing}": the server refused: Authorization required',)),
@@ -348,6 +352,22 @@ def check_no_display_cases(c, runtime, stale, refusing):
         missing = [t for t in texts if t not in lines[0]]
         expect(not missing, f'{extra}: the line does not say {missing}: {lines[0]!r}')
         print(f'{extra}: {lines[0]}')
+
+
+def case_platform_list(c):
+    """QT_QPA_PLATFORM's names as Qt reads them: "wayland;XCB" with no
+    compositor opens the window on X (a name in capitals is Qt's all the
+    same), and Qt, asked for X alone, says nothing about Wayland."""
+    runtime = tempfile.mkdtemp(prefix='runtime-', dir=c.s.workdir)  # no compositor in it
+    c.s.env.update({'QT_QPA_PLATFORM': 'wayland;XCB', 'XDG_RUNTIME_DIR': runtime})
+    c.s.env.pop('WAYLAND_DISPLAY', None)
+    window = c.open_main_window()
+    expect(c.s.frame_geometry(window) == mw.WINDOW_RECT,
+           f'window geometry {c.s.frame_geometry(window)}, expected {mw.WINDOW_RECT}')
+    assert_first_frame(c.wait_painted(), c.origin)
+    c.s.stop_app()
+    said = [line for line in c.s.app_output().splitlines() if 'wayland' in line.lower()]
+    expect(not said, f'the program or Qt spoke of Wayland: {said}')
 
 
 def case_x_connection_killed(c):
@@ -415,6 +435,12 @@ def case_dpi(c):
         expect(got == want, f'with the X resource {spelling.format(dpi=c.args.dpi)!r} the window is {got}, '
                             f'expected {want} (scale {scale})')
         print(f'{spelling.format(dpi=c.args.dpi)!r}: window {got}')
+
+    # A density no desktop has is not taken, however it is written: the window at its designed size.
+    for resource in ('Xft.dpi:\t100000000', 'Xft.dpi: 1e9'):
+        got = window_with(resource + '\n')
+        expect(got == mw.WINDOW_RECT, f'with the X resource {resource!r} the window is {got}, '
+                                      f'expected {mw.WINDOW_RECT}')
 
     # The user's QT_SCREEN_SCALE_FACTORS replaces the desktop's density, a factor of 1 included.
     got = window_with(f'Xft.dpi:\t{c.args.dpi}\n', {'QT_SCREEN_SCALE_FACTORS': '1'})
@@ -613,6 +639,7 @@ CASES = {
     'cover_uncover': case_cover_uncover,
     'wm_close': case_wm_close,
     'x_connection_killed': case_x_connection_killed,
+    'platform_list': case_platform_list,
     'dpi': case_dpi,
     'small_screen': case_small_screen,
 }

@@ -108,7 +108,10 @@ TEST(WindowSystemTest, ChoosesXFirstThenWaylandAndSaysWhatItTriedWhenNeitherAnsw
          {},
          {kNone,
           "no display to open the window on (QT_QPA_PLATFORM=xcb:nograb): cannot connect to the X display \":3\""}},
-        {"a list: the second answers, X", {"wayland;xcb", ":0", "gone", "/r"}, {{":0"}, {}}, {kNone, kNone, true}},
+        {"a list: the second answers, X, asked for from there on",
+         {"wayland;xcb", ":0", "gone", "/r"},
+         {{":0"}, {}},
+         {"xcb", kNone, true}},
         {"a list: the first answers, Wayland", {"wayland;xcb", ":0", {}, "/r"}, {{":0"}, {"/r/wayland-0"}}, {}},
         {"a list with empty entries: X", {";xcb;", ":0", {}, {}}, {{":0"}}, {kNone, kNone, true}},
         {"a list with empty entries, nothing answers",
@@ -131,7 +134,32 @@ TEST(WindowSystemTest, ChoosesXFirstThenWaylandAndSaysWhatItTriedWhenNeitherAnsw
          {kNone,
           "no display to open the window on (QT_QPA_PLATFORM=wayland-egl;xcb): cannot connect to the Wayland display "
           "\"/s\"; cannot connect to the X display \":1\""}},
-        {"a platform that is no window system", {"offscreen", {}, {}, {}}, {}, {}},
+        {"a platform that is no window system",
+         {"offscreen", {}, {}, {}},
+         {.Plugins = {"xcb", "wayland", "offscreen"}},
+         {}},
+        {"a platform Qt has no plugin for",
+         {"bogus", ":0", {}, {}},
+         {{":0"}},
+         {kNone, "no display to open the window on (QT_QPA_PLATFORM=bogus): Qt has no platform plugin \"bogus\""}},
+        {"a name in capitals, as Qt reads it", {"XCB", ":0", {}, {}}, {{":0"}}, {kNone, kNone, true}},
+        {"a name with a blank, which Qt finds no plugin for",
+         {" xcb", ":0", {}, {}},
+         {{":0"}},
+         {kNone, "no display to open the window on (QT_QPA_PLATFORM= xcb): Qt has no platform plugin \" xcb\""}},
+        {"a list: X not set, then a name Qt has no plugin for",
+         {"xcb;bogus", {}, {}, {}},
+         {},
+         {kNone,
+          "no display to open the window on (QT_QPA_PLATFORM=xcb;bogus): DISPLAY is not set; Qt has no platform "
+          "plugin \"bogus\""}},
+        {"a list: a name Qt has no plugin for, then X", {"bogus;xcb", ":0", {}, {}}, {{":0"}}, {"xcb", kNone, true}},
+        {"a Wayland plugin that is not installed, beside the plain one",
+         {"wayland-egl", {}, "wayland-0", "/r"},
+         {{}, {"/r/wayland-0"}},
+         {kNone,
+          "no display to open the window on (QT_QPA_PLATFORM=wayland-egl): the Wayland display \"/r/wayland-0\" is "
+          "there, but Qt's platform plugin \"wayland-egl\" is not installed"}},
     };
     for (const TChoiceCase& c : kCases) {
         const TWindowSystemChoice got = ChooseWindowSystem(c.Env, c.Machine.Probe());
@@ -219,6 +247,9 @@ TEST(WindowSystemTest, APlatformPluginIsFoundByItsFileNameInAnyOfTheFolders) {
     EXPECT_TRUE(HasPlatformPlugin({"/nonexistent/platforms", xcbOnly.Path(), wayland.Path()}, "wayland"));
     EXPECT_TRUE(HasPlatformPlugin({xcbOnly.Path()}, "xcb"));
     EXPECT_FALSE(HasPlatformPlugin({wayland.Path()}, "xcb"));
+    EXPECT_FALSE(HasPlatformPlugin({xcbOnly.Path()}, "x")) << "a name is the whole of the file's";
+    EXPECT_FALSE(HasPlatformPlugin({wayland.Path()}, "wayland-egl"));
+    EXPECT_TRUE(HasPlatformPlugin({wayland.Path()}, "wayland-generic"));
 }
 
 }  // namespace

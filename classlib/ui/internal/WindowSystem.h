@@ -28,7 +28,7 @@ struct TWindowSystemProbe {
     // it (empty when it said nothing: no server, no such screen).
     std::function<std::optional<std::string>(const std::string& Display)> XRefusal;
     std::function<bool(const std::string& SocketPath)> WaylandReachable;
-    std::function<bool(const std::string& Platform)> PluginInstalled;  // "xcb", "wayland"
+    std::function<bool(const std::string& Platform)> PluginInstalled;  // "xcb", "wayland", "offscreen", ...
 };
 
 // The outcome: Error (one line, without the program's name) when no window
@@ -42,10 +42,13 @@ struct TWindowSystemChoice {
 };
 
 // With QT_QPA_PLATFORM set, Qt tries its platforms in order (an empty entry
-// names none and is passed over): the choice is an error only when each one
-// that is a window system (xcb, wayland*) cannot be reached. Otherwise X
-// comes first (through XWayland too, the window then opens at its place),
-// then Wayland, as named by WAYLAND_DISPLAY.
+// names none and is passed over; names are read whatever their case): the
+// choice is an error when none can be used, a window system (xcb,
+// wayland*) because it cannot be reached, any other because Qt has no
+// plugin of its name; else Platform is the list from the first usable
+// entry on, or empty when that is the first. Without it X comes first
+// (through XWayland too, the window then opens at its place), then Wayland,
+// as named by WAYLAND_DISPLAY.
 TWindowSystemChoice ChooseWindowSystem(const TWindowSystemEnv& Env, const TWindowSystemProbe& Probe);
 
 // The socket a Wayland client connects to: WAYLAND_DISPLAY (wayland-0 when
@@ -57,8 +60,9 @@ std::optional<std::string> WaylandSocketPath(const std::optional<std::string>& W
 // True when a plain AF_UNIX stream connect to the path succeeds.
 bool CanConnectUnixSocket(const std::string& Path);
 
-// True when one of the folders holds one of Qt's platform plugins for the
-// window system (libqxcb.so; libqwayland-generic.so, libqwayland-egl.so).
+// True when one of the folders holds Qt's platform plugin of that name
+// (libqxcb.so, libqoffscreen.so, libqwayland-egl.so ...; for "wayland" any
+// of the Wayland ones).
 bool HasPlatformPlugin(const std::vector<std::string>& PlatformPluginDirs, const std::string& Platform);
 
 // The density the desktop asks for in the X resources (RESOURCE_MANAGER):
@@ -79,9 +83,13 @@ void ReleaseXProbe();
 
 // Once the QApplication runs on X: a connection to the X display that breaks
 // (the server killed the client, or ended) ends the program with one line of
-// its own and status 1, instead of Qt's message. StopWatchingXConnection
-// before the QApplication goes.
+// its own and status 1, instead of Qt's message. Once the program's own
+// work is done, WatchXConnectionThroughTeardown: a connection that breaks
+// while the QApplication goes then ends the program at once with status 0,
+// without Qt's message. StopWatchingXConnection after the QApplication has
+// gone.
 void WatchXConnection(const std::string& Program);
+void WatchXConnectionThroughTeardown();
 void StopWatchingXConnection();
 // Asks the watched X server for a reply; when none comes because the
 // connection broke, ends the program as a broken connection does. A server

@@ -94,9 +94,10 @@ void CheckDimensions(TInfoFields& F, TBmpHeader& Out) {
                     std::to_string(kMaxBmpDimension) + " x " + std::to_string(kMaxBmpDimension));
     const uint64_t decoded = BmpDecodedBytes(F.Width, F.Height);
     if (decoded > kMaxBmpDecodedBytes)
+        // In bytes: a picture just over the limit would read as the limit in MiB.
         Unsupported(std::to_string(F.Width) + " x " + std::to_string(F.Height) + " pixels decode to " +
-                    std::to_string(decoded >> 20) + " MiB, more than " + std::to_string(kMaxBmpDecodedBytes >> 20) +
-                    " MiB");
+                    std::to_string(decoded) + " bytes, more than " + std::to_string(kMaxBmpDecodedBytes) + " (" +
+                    std::to_string(kMaxBmpDecodedBytes >> 20) + " MiB)");
     Out.Width = int(F.Width);
     Out.Height = int(F.Height);
     if (F.Planes != 1) Corrupt(std::to_string(F.Planes) + " colour planes");

@@ -236,12 +236,13 @@ TEST(BmpDecoder, RefusesBadFilesWithAReason) {
 }
 
 TEST(BmpDecoder, DecodedSizeCapNamesTheSize) {
-    TBmpLayout huge{.Width = 16384, .Height = 16384, .BitCount = 8, .Compression = 1, .Pixels = {0, 1}};
+    // One row over the limit, in bytes: in MiB it would read as the limit itself.
+    TBmpLayout huge{.Width = 16384, .Height = 4097, .BitCount = 8, .Compression = 1, .Pixels = {0, 1}};
     try {
         Decode(BuildBmp(huge));
         ADD_FAILURE() << "decoded";
     } catch (const EBmpError& e) {
-        EXPECT_EQ(e.Reason(), "16384 x 16384 pixels decode to 1024 MiB, more than 256 MiB");
+        EXPECT_EQ(e.Reason(), "16384 x 4097 pixels decode to 268500992 bytes, more than 268435456 (256 MiB)");
     }
     // A panorama wider than 16384 columns, at the view's height, still decodes.
     huge.Width = 20000;

@@ -16,13 +16,11 @@
 
 #include <scrollview/TimeService.h>
 
+#include "BenchStats.h"
+
 namespace {
 
-int64_t NowNs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+using bench::NowNs;
 
 struct TRun {
     int64_t ToleranceNs = 0;

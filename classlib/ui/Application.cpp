@@ -53,6 +53,10 @@ TApplication* Application = new TApplication;
 TApplication::TApplication() : TComponent(nullptr), FTitle(ExecutableName()) {}
 
 TApplication::~TApplication() {
+    TearDown();
+}
+
+void TApplication::TearDown() {
     DestroyComponents();
     WatchXConnectionThroughTeardown();
     FApp.reset();
@@ -94,11 +98,7 @@ void TApplication::Run() {
         FMainForm->Show();
         QApplication::exec();
     }
-    DestroyComponents();
-    WatchXConnectionThroughTeardown();
-    FApp.reset();
-    FDestroyFilter.reset();
-    StopWatchingXConnection();
+    TearDown();
 }
 
 void TApplication::Terminate() {

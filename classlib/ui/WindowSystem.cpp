@@ -146,13 +146,15 @@ bool HasPlatformPlugin(const std::vector<std::string>& PlatformPluginDirs, const
     // Each plugin's file is named after the platform, but for the plain
     // Wayland one, which any of the Wayland plugins stands for.
     const std::string file = "libq" + Platform + ".so";
+    const std::string_view waylandPrefix = "libqwayland-", suffix = ".so";
     for (const std::string& dir : PlatformPluginDirs) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
             const std::string name = entry.path().filename().string();
             if (name == file) return true;
-            if (Platform == "wayland" && name.rfind("libqwayland-", 0) == 0 && name.size() > 15 &&
-                name.compare(name.size() - 3, 3, ".so") == 0)
+            if (Platform == "wayland" && name.size() > waylandPrefix.size() + suffix.size() &&
+                name.rfind(waylandPrefix, 0) == 0 &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 return true;
         }
     }
@@ -399,8 +401,9 @@ void WatchXConnectionThroughTeardown() {
 }
 
 void StopWatchingXConnection() {
-    const bool watching = gXConnection.exchange(nullptr) != nullptr || gTearingDown.exchange(false);
-    if (!watching) return;
+    const bool running = gXConnection.exchange(nullptr) != nullptr;
+    const bool tearingDown = gTearingDown.exchange(false);
+    if (!running && !tearingDown) return;
     qInstallMessageHandler(gPreviousHandler);
     gPreviousHandler = nullptr;
 }

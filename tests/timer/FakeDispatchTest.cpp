@@ -306,28 +306,44 @@ void RecordBigRound(uint32_t, uint32_t, uintptr_t User, uintptr_t, uintptr_t) {
     }
 }
 
+// The events of a big round: kBigRoundEvents traced into Round, started 1 us
+// apart, event i every PeriodMs(i).
+constexpr size_t kBigRoundEvents = 1500;
+constexpr int64_t kBigRoundSpacingNs = 1000;
+
+template <class TPeriodOf>
+std::vector<uint32_t> StartBigRound(TBigRound& Round, TPeriodOf PeriodMs) {
+    gBigRound = &Round;
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < kBigRoundEvents; ++i) {
+        Round.Fake->Device().SetNowNs(Round.StartNs + int64_t(i) * kBigRoundSpacingNs);
+        ids.push_back(timeSetEvent(uint32_t(PeriodMs(i)), 0, RecordBigRound, i, TIME_PERIODIC));
+    }
+    return ids;
+}
+
+// Appends the grid points up to UntilNs of the event Index started at
+// StartNs (both from the round's start).
+void AppendGrid(std::vector<std::pair<int64_t, size_t>>& Due, size_t Index, int64_t StartNs, int64_t PeriodMs,
+                int64_t UntilNs) {
+    for (int64_t due = StartNs + PeriodMs * kNsPerMs; due <= UntilNs; due += PeriodMs * kNsPerMs)
+        Due.emplace_back(due, Index);
+}
+
 TEST(FakeDispatchBigRound, ThousandsOfTicksInOneRoundRunByDeadlineThenStart) {
-    // 1500 events started 1 us apart, periods 7, 10 and 15 ms; the machine
-    // stalls until 60 ms, then 30 ms pass on time.
-    constexpr size_t kEvents = 1500;
-    const int64_t periodsMs[] = {7, 10, 15};
+    // Periods 7, 10 and 15 ms; the machine stalls until 60 ms, then 30 ms
+    // pass on time.
+    auto periodMs = [](size_t I) { return std::vector<int64_t>{7, 10, 15}[I % 3]; };
     TFakeTimeService fake;
     TBigRound round{&fake, fake.Device().NowNs(), {}};
-    gBigRound = &round;
-    std::vector<uint32_t> ids;
-    for (size_t i = 0; i < kEvents; ++i) {
-        fake.Device().SetNowNs(round.StartNs + int64_t(i) * 1000);
-        ids.push_back(timeSetEvent(uint32_t(periodsMs[i % 3]), 0, RecordBigRound, i, TIME_PERIODIC));
-    }
+    const std::vector<uint32_t> ids = StartBigRound(round, periodMs);
     fake.Device().SetNowNs(round.StartNs + 60 * kNsPerMs);
     fake.FireDue();
     fake.AdvanceBy(30);
     // Every grid point up to 90 ms, by time, then by start.
     std::vector<std::pair<int64_t, size_t>> expected;
-    for (size_t i = 0; i < kEvents; ++i)
-        for (int64_t due = int64_t(i) * 1000 + periodsMs[i % 3] * kNsPerMs; due <= 90 * kNsPerMs;
-             due += periodsMs[i % 3] * kNsPerMs)
-            expected.emplace_back(due, i);
+    for (size_t i = 0; i < kBigRoundEvents; ++i)
+        AppendGrid(expected, i, int64_t(i) * kBigRoundSpacingNs, periodMs(i), 90 * kNsPerMs);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(round.Seen.size(), expected.size());
     EXPECT_TRUE(round.Seen == expected);
@@ -336,9 +352,8 @@ TEST(FakeDispatchBigRound, ThousandsOfTicksInOneRoundRunByDeadlineThenStart) {
 }
 
 TEST(FakeDispatchBigRound, AKillInTheRoundHoldsInItsLaterChunks) {
-    // 1500 events of 10 ms started 1 us apart; a stall to 25 ms makes each
-    // due twice in one round. The first event's first call kills another and
-    // starts a newcomer, which may take the killed event's place.
+    // Events of 10 ms; a stall to 25 ms makes each due twice in one round. The first event's first call kills another
+    // and starts a newcomer, which may take the killed event's place.
     struct TCase {
         const char* Name;
         size_t Victim;
@@ -348,15 +363,9 @@ TEST(FakeDispatchBigRound, AKillInTheRoundHoldsInItsLaterChunks) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        constexpr size_t kEvents = 1500;
         TFakeTimeService fake;
         TBigRound round{&fake, fake.Device().NowNs(), {}};
-        gBigRound = &round;
-        std::vector<uint32_t> ids;
-        for (size_t i = 0; i < kEvents; ++i) {
-            fake.Device().SetNowNs(round.StartNs + int64_t(i) * 1000);
-            ids.push_back(timeSetEvent(10, 0, RecordBigRound, i, TIME_PERIODIC));
-        }
+        const std::vector<uint32_t> ids = StartBigRound(round, [](size_t) { return 10; });
         round.Killer = 0;
         round.VictimId = ids[c.Victim];
         fake.Device().SetNowNs(round.StartNs + 25 * kNsPerMs);
@@ -364,14 +373,12 @@ TEST(FakeDispatchBigRound, AKillInTheRoundHoldsInItsLaterChunks) {
         fake.AdvanceBy(20);
         ASSERT_NE(round.NewcomerId, 0u);
         std::vector<std::pair<int64_t, size_t>> expected;
-        for (size_t i = 0; i < kEvents; ++i)
-            for (int64_t due = int64_t(i) * 1000 + 10 * kNsPerMs; due <= 45 * kNsPerMs; due += 10 * kNsPerMs)
-                if (i != c.Victim) expected.emplace_back(due, i);
-        for (int64_t due = round.NewcomerStartNs + 10 * kNsPerMs; due <= 45 * kNsPerMs; due += 10 * kNsPerMs)
-            expected.emplace_back(due, kNewcomer);
+        for (size_t i = 0; i < kBigRoundEvents; ++i)
+            if (i != c.Victim) AppendGrid(expected, i, int64_t(i) * kBigRoundSpacingNs, 10, 45 * kNsPerMs);
+        AppendGrid(expected, kNewcomer, round.NewcomerStartNs, 10, 45 * kNsPerMs);
         std::sort(expected.begin(), expected.end());
         EXPECT_TRUE(round.Seen == expected) << round.Seen.size() << " ticks seen, " << expected.size() << " due";
-        EXPECT_EQ(fake.Scheduler().QueuedEntries(), kEvents) << "one entry for each live event";
+        EXPECT_EQ(fake.Scheduler().QueuedEntries(), kBigRoundEvents) << "one entry for each live event";
         for (uint32_t id : ids) timeKillEvent(id);
         timeKillEvent(round.NewcomerId);
         gBigRound = nullptr;

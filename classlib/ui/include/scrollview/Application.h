@@ -56,6 +56,8 @@ protected:
 
 private:
     void Created(TForm* Form);
+    // Releases the forms, then Qt, the X connection watched throughout.
+    void TearDown();
 
     std::unique_ptr<QApplication> FApp;
     std::unique_ptr<TWindowDestroyFilter> FDestroyFilter;

@@ -57,8 +57,9 @@ public:
     // Moves every entry with DeadlineNs <= NowNs into Due (cleared first), in
     // (deadline, order) order. With `Enough`, stops once it has taken that
     // many (inside a slot only where its list is in deadline order, so that
-    // every entry left is later than every entry taken), and returns true: entries due by NowNs may be left for
-    // another call. Returns false when none is left.
+    // every entry left is later than every entry taken) and returns true:
+    // entries due by NowNs may be left for another call. Returns false when
+    // none is left.
     bool TakeDue(int64_t NowNs, std::vector<TEntry>& Due, size_t Enough = SIZE_MAX);
     // Has the kernel fault in every page of the slot records now, rather than
     // one at a time as the wheel first turns through them. It changes no

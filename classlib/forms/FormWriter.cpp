@@ -23,10 +23,16 @@ std::string QuoteString(const std::string& Value) {
             out += '\'';
             quoted = !quoted;
         }
-        if (control)
-            out += "#" + std::to_string(byte);
-        else
-            out += c == '\'' ? std::string("''") : std::string(1, c);
+        // Appended piece by piece: no temporaries, and g++ 12 at -O2 reports
+        // a false -Wrestrict for a concatenated temporary here.
+        if (control) {
+            out += '#';
+            out += std::to_string(byte);
+        } else if (c == '\'') {
+            out += "''";
+        } else {
+            out += c;
+        }
     }
     if (quoted) out += '\'';
     return out.empty() ? "''" : out;

@@ -96,6 +96,7 @@ void TApplication::Run() {
         TMainWindowClosed closed(*this);
         FMainForm->Widget()->installEventFilter(&closed);
         FMainForm->Show();
+        WindowSystemStarted();
         QApplication::exec();
     }
     TearDown();

@@ -304,9 +304,88 @@ void UseDesktopDensity(const std::string& Display) {
     // More than ten times the designed density is no desktop's setting (Qt
     // would make a window larger than any screen, or none at all): the form
     // is drawn at its designed size, which Qt's own reading of the resource
-    // must not change either.
-    constexpr double kMostDpi = 960;
-    setenv("QT_FONT_DPI", *dpi > kMostDpi ? "96" : std::to_string(std::lround(*dpi)).c_str(), 1);
+    // must not change either. Nor is the form drawn smaller than designed:
+    // Qt keeps the window at a factor of 1 below 96 dpi, but would shrink
+    // the text and the radio buttons' circles inside it (to nothing at
+    // 1 dpi). Qt takes the density in whole dots per inch.
+    constexpr double kDesignedDpi = 96, kMostDpi = 960;
+    const bool designed = *dpi > kMostDpi || *dpi < kDesignedDpi;
+    setenv("QT_FONT_DPI", designed ? "96" : std::to_string(std::lround(*dpi)).c_str(), 1);
+}
+
+// Qt takes QT_SCALE_FACTOR as it stands: at 0 it opens no window at all and
+// the program runs on unseen, below 0 it makes a window larger than any
+// screen. A number that is not above 0 is reported and left out; what Qt
+// cannot read as a number it passes over by itself.
+void DropUnusableScaleFactor(const std::string& Program) {
+    const std::optional<std::string> factor = Env("QT_SCALE_FACTOR");
+    if (!factor) return;
+    bool number = false;
+    const double value = QByteArray::fromStdString(*factor).toDouble(&number);
+    if (!number || (value > 0 && std::isfinite(value))) return;
+    std::fprintf(stderr, "%s: QT_SCALE_FACTOR=%s is not a number above 0; the window is drawn without it\n",
+                 Program.c_str(), factor->c_str());
+    unsetenv("QT_SCALE_FACTOR");
+}
+
+std::atomic<xcb_connection_t*> gXConnection{nullptr};
+std::string gXDisplay;
+std::string gProgram;
+QtMessageHandler gPreviousHandler = nullptr;
+bool gWatchingMessages = false;
+// Set from the choice of the window system until the main window is up: a
+// fatal message of Qt's then means its platform could not start.
+std::atomic<bool> gStartingUp{false};
+// Set once the program's own work is done and Qt is being taken down.
+std::atomic<bool> gTearingDown{false};
+
+[[noreturn]] void EndOnBrokenXConnection() {
+    std::fprintf(stderr, "%s: the connection to the X display %s was closed\n", gProgram.c_str(),
+                 Quoted(gXDisplay).c_str());
+    std::fflush(nullptr);
+    // Not exit(): the timer service's thread may still be calling back.
+    std::_Exit(1);
+}
+
+// A platform plugin that is there but cannot start (eglfs with no DRM
+// device, linuxfb with no framebuffer) ends Qt with a fatal message and an
+// abort. Said in the program's one line, as when nothing could be reached,
+// with the first line of Qt's reason.
+[[noreturn]] void EndOnPlatformThatCannotStart(const QString& Message) {
+    const std::string platform = Env("QT_QPA_PLATFORM").value_or("");
+    const std::string reason = Message.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
+    std::fprintf(stderr, "%s: no display to open the window on (QT_QPA_PLATFORM=%s): Qt's platform did not start: %s\n",
+                 gProgram.c_str(), platform.c_str(), reason.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Every message of Qt's comes through here first: a fatal one while its
+// platform starts, its report of a broken X connection (after which it
+// exits), and any other while the connection is broken.
+void OnQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+    if (Type == QtFatalMsg && gStartingUp.load()) EndOnPlatformThatCannotStart(Message);
+    xcb_connection_t* connection = gXConnection.load();
+    if (connection && xcb_connection_has_error(connection)) EndOnBrokenXConnection();
+    // A connection that breaks while Qt is being taken down (the server
+    // ending just after it destroyed the window) ends nothing the program
+    // still had to do: it ends as it was going to, with status 0. Qt says
+    // so before it exits (the connection itself may be gone by then).
+    if (gTearingDown.load() && Message.startsWith(QLatin1String("The X11 connection broke"))) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    if (gPreviousHandler)
+        gPreviousHandler(Type, Context, Message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Message)));
+}
+
+void WatchQtMessages(const std::string& Program) {
+    gProgram = Program;
+    if (gWatchingMessages) return;
+    gPreviousHandler = qInstallMessageHandler(OnQtMessage);
+    gWatchingMessages = true;
 }
 
 }  // namespace
@@ -332,60 +411,27 @@ void PrepareWindowSystem(const std::string& Program) {
         std::exit(1);
     }
     if (!choice.Platform.empty()) setenv("QT_QPA_PLATFORM", choice.Platform.c_str(), 1);
+    gStartingUp.store(true);
+    WatchQtMessages(Program);
     // The factor the screen asks for, unrounded (1.5 at 144 dpi): Qt never
     // scales below 1 and draws the view's picture without smoothing, so each
     // picture column covers one or two device pixels there, in order, and
     // exactly N of them at a whole factor N.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     if (choice.OnX && env.Display) UseDesktopDensity(*env.Display);
+    DropUnusableScaleFactor(Program);
 }
 
-namespace {
-
-std::atomic<xcb_connection_t*> gXConnection{nullptr};
-std::string gXDisplay;
-std::string gProgram;
-QtMessageHandler gPreviousHandler = nullptr;
-// Set once the program's own work is done and Qt is being taken down.
-std::atomic<bool> gTearingDown{false};
-
-[[noreturn]] void EndOnBrokenXConnection() {
-    std::fprintf(stderr, "%s: the connection to the X display %s was closed\n", gProgram.c_str(),
-                 Quoted(gXDisplay).c_str());
-    std::fflush(nullptr);
-    // Not exit(): the timer service's thread may still be calling back.
-    std::_Exit(1);
+void WindowSystemStarted() {
+    gStartingUp.store(false);
 }
-
-// Qt reports a broken X connection with a message of its own and exits; the
-// message comes through here first, and so does any other while the
-// connection is broken.
-void OnQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
-    xcb_connection_t* connection = gXConnection.load();
-    if (connection && xcb_connection_has_error(connection)) EndOnBrokenXConnection();
-    // A connection that breaks while Qt is being taken down (the server
-    // ending just after it destroyed the window) ends nothing the program
-    // still had to do: it ends as it was going to, with status 0. Qt says
-    // so before it exits (the connection itself may be gone by then).
-    if (gTearingDown.load() && Message.startsWith(QLatin1String("The X11 connection broke"))) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
-    if (gPreviousHandler)
-        gPreviousHandler(Type, Context, Message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Message)));
-}
-
-}  // namespace
 
 void WatchXConnection(const std::string& Program) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return;
-    gProgram = Program;
     gXDisplay = Env("DISPLAY").value_or(":0");
     gXConnection.store(x11->connection());
-    gPreviousHandler = qInstallMessageHandler(OnQtMessage);
+    WatchQtMessages(Program);
 }
 
 void EndIfXConnectionBroken() {
@@ -401,11 +447,13 @@ void WatchXConnectionThroughTeardown() {
 }
 
 void StopWatchingXConnection() {
-    const bool running = gXConnection.exchange(nullptr) != nullptr;
-    const bool tearingDown = gTearingDown.exchange(false);
-    if (!running && !tearingDown) return;
+    gXConnection.store(nullptr);
+    gTearingDown.store(false);
+    gStartingUp.store(false);
+    if (!gWatchingMessages) return;
     qInstallMessageHandler(gPreviousHandler);
     gPreviousHandler = nullptr;
+    gWatchingMessages = false;
 }
 
 }  // namespace scrollview

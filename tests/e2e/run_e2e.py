@@ -336,6 +336,9 @@ def check_no_display_cases(c, runtime, stale, refusing):
         ({'QT_QPA_PLATFORM': 'bogus', 'DISPLAY': c.s.display}, ('Qt has no platform plugin "bogus"',)),
         ({'QT_QPA_PLATFORM': 'xcb;bogus'}, ('DISPLAY is not set', 'Qt has no platform plugin "bogus"')),
         ({'QT_QPA_PLATFORM': 'xcb ', 'DISPLAY': c.s.display}, ('Qt has no platform plugin "xcb "',)),
+        # A plugin that is there but finds nothing to draw on (no DRM device
+        # here): Qt's fatal message becomes the program's line, not an abort.
+        ({'QT_QPA_PLATFORM': 'eglfs', 'XDG_RUNTIME_DIR': runtime}, ('QT_QPA_PLATFORM=eglfs',)),
         # A server that refuses the client: its reason is in the line, not on a line of its own.
         ({'DISPLAY': refusing, 'XAUTHORITY': os.path.join(runtime, 'no-cookies')},
          (f'cannot connect to the X display "{refusing}": the server refused: Authorization required',)),
@@ -446,6 +449,33 @@ def case_dpi(c):
     got = window_with(f'Xft.dpi:\t{c.args.dpi}\n', {'QT_SCREEN_SCALE_FACTORS': '1'})
     expect(got == mw.WINDOW_RECT, f'QT_SCREEN_SCALE_FACTORS=1 at {c.args.dpi} dpi: the window is {got}, '
                                   f'expected {mw.WINDOW_RECT}')
+
+    # A QT_SCALE_FACTOR of 0 would have Qt open no window at all: the program
+    # says so and leaves it out, the desktop's density kept.
+    got = window_with(f'Xft.dpi:\t{c.args.dpi}\n', {'QT_SCALE_FACTOR': '0'})
+    expect(got == want, f'QT_SCALE_FACTOR=0 at {c.args.dpi} dpi: the window is {got}, expected {want}')
+    said = c.s.app_output()
+    expect('scrollview: QT_SCALE_FACTOR=0 is not a number above 0' in said,
+           f'QT_SCALE_FACTOR=0 was left out without a word: {said!r}')
+
+    if scale == 1:
+        # Below the designed density the form is drawn as designed, its text
+        # and the radio buttons' circles too, not only its window's size.
+        def look_with(resources):
+            c.s.set_resources(resources)
+            c.open_main_window()
+            look = c.area((0, 0, mw.WINDOW_RECT[2], mw.WINDOW_RECT[3]))
+            c.s.stop_app()
+            deadline = time.monotonic() + 5
+            while c.s.find_windows('.', timeout=0) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            return look
+
+        designed = look_with('Xft.dpi:\t96\n')
+        for dpi in (72, 1):
+            expect(look_with(f'Xft.dpi:\t{dpi}\n') == designed,
+                   f'with the X resource Xft.dpi {dpi} the form is not drawn as at 96 dpi')
+        c.s.set_resources(f'Xft.dpi:\t{c.args.dpi}\n')
 
     c.open_main_window()
     shot = c.wait_painted()

@@ -73,8 +73,11 @@ std::optional<double> XftDpi(std::string_view Resources);
 // Chooses the window system from the process's environment and asks Qt for
 // it; with none reachable prints "Program: <why>" on stderr and ends the
 // process with status 1. On X, hands the desktop's density to Qt. Call
-// before the QApplication is built.
+// before the QApplication is built. Until WindowSystemStarted, a platform
+// that Qt cannot start (a fatal message of Qt's) ends the process the same
+// way, instead of Qt's abort.
 void PrepareWindowSystem(const std::string& Program);
+void WindowSystemStarted();
 
 // Closes the connection to the X display that PrepareWindowSystem kept open
 // so that the server never saw its last client go; call once Qt has
@@ -87,7 +90,7 @@ void ReleaseXProbe();
 // work is done, WatchXConnectionThroughTeardown: a connection that breaks
 // while the QApplication goes then ends the program at once with status 0,
 // without Qt's message. StopWatchingXConnection after the QApplication has
-// gone.
+// gone: Qt's messages then go where they went before.
 void WatchXConnection(const std::string& Program);
 void WatchXConnectionThroughTeardown();
 void StopWatchingXConnection();

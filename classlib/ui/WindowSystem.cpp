@@ -339,12 +339,32 @@ std::atomic<bool> gStartingUp{false};
 // Set once the program's own work is done and Qt is being taken down.
 std::atomic<bool> gTearingDown{false};
 
-[[noreturn]] void EndOnBrokenXConnection() {
-    std::fprintf(stderr, "%s: the connection to the X display %s was closed\n", gProgram.c_str(),
-                 Quoted(gXDisplay).c_str());
+// Ends the process with one line on stderr (none when Line is empty). Not
+// exit(): the timer service's thread may still be calling back. Qt may find
+// a broken connection on two threads at once (its event thread and the UI
+// thread): the first to get here ends the process, the others wait for it.
+[[noreturn]] void EndWith(int Status, const std::string& Line) {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true))
+        for (;;) pause();
+    if (!Line.empty()) std::fprintf(stderr, "%s: %s\n", gProgram.c_str(), Line.c_str());
     std::fflush(nullptr);
-    // Not exit(): the timer service's thread may still be calling back.
-    std::_Exit(1);
+    std::_Exit(Status);
+}
+
+[[noreturn]] void EndOnBrokenXConnection() {
+    EndWith(1, "the connection to the X display " + Quoted(gXDisplay) + " was closed");
+}
+
+// Qt's Wayland plugin says only that the connection broke, and exits.
+[[noreturn]] void EndOnBrokenWaylandConnection() {
+    EndWith(1, "the connection to the Wayland display " + Quoted(Env("WAYLAND_DISPLAY").value_or("wayland-0")) +
+                   " was closed");
+}
+
+bool SaysConnectionBroke(const QString& Message) {
+    return Message.startsWith(QLatin1String("The X11 connection broke")) ||
+           Message.startsWith(QLatin1String("The Wayland connection"));
 }
 
 // A platform plugin that is there but cannot start (eglfs with no DRM
@@ -354,15 +374,13 @@ std::atomic<bool> gTearingDown{false};
 [[noreturn]] void EndOnPlatformThatCannotStart(const QString& Message) {
     const std::string platform = Env("QT_QPA_PLATFORM").value_or("");
     const std::string reason = Message.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
-    std::fprintf(stderr, "%s: no display to open the window on (QT_QPA_PLATFORM=%s): Qt's platform did not start: %s\n",
-                 gProgram.c_str(), platform.c_str(), reason.c_str());
-    std::fflush(nullptr);
-    std::_Exit(1);
+    EndWith(1, "no display to open the window on (QT_QPA_PLATFORM=" + platform +
+                   "): Qt's platform did not start: " + reason);
 }
 
 // Every message of Qt's comes through here first: a fatal one while its
-// platform starts, its report of a broken X connection (after which it
-// exits), and any other while the connection is broken.
+// platform starts, its report of a broken X or Wayland connection (after
+// which it exits), and any other while the X connection is broken.
 void OnQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
     if (Type == QtFatalMsg && gStartingUp.load()) EndOnPlatformThatCannotStart(Message);
     xcb_connection_t* connection = gXConnection.load();
@@ -371,10 +389,8 @@ void OnQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QStrin
     // ending just after it destroyed the window) ends nothing the program
     // still had to do: it ends as it was going to, with status 0. Qt says
     // so before it exits (the connection itself may be gone by then).
-    if (gTearingDown.load() && Message.startsWith(QLatin1String("The X11 connection broke"))) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+    if (gTearingDown.load() && SaysConnectionBroke(Message)) EndWith(0, "");
+    if (Message.startsWith(QLatin1String("The Wayland connection"))) EndOnBrokenWaylandConnection();
     if (gPreviousHandler)
         gPreviousHandler(Type, Context, Message);
     else
@@ -442,8 +458,8 @@ void EndIfXConnectionBroken() {
 }
 
 void WatchXConnectionThroughTeardown() {
-    if (!gXConnection.exchange(nullptr)) return;
-    gTearingDown.store(true);
+    gXConnection.store(nullptr);
+    if (gWatchingMessages) gTearingDown.store(true);
 }
 
 void StopWatchingXConnection() {

@@ -651,10 +651,27 @@ def case_wayland_xwayland_compositor_killed(w, args):
     expect(lines == [want], f'expected the one line {want!r}, got {lines}')
 
 
+def case_wayland_native_compositor_killed(w, args):
+    """Natively on Wayland, the compositor dies (SIGKILL) with the window
+    open: the program says in one line of its own that its Wayland
+    connection was closed, and ends with status 1."""
+    w.start_app(args.app, args.bg)
+    w.wait_toplevel(mw.WINDOW_TITLE, accept=lambda t: t.pid == w.app.pid)
+    w.weston.kill()
+    w.weston.wait(10)
+    status = w.wait_app_exit(5)
+    expect(status is not None, 'the program still runs 5 s after its compositor went')
+    lines = [line for line in w.app_output().splitlines() if line.strip()]
+    expect(status == 1, f'the program ended with status {status}, expected 1: {lines}')
+    want = f'scrollview: the connection to the Wayland display "{w.env["WAYLAND_DISPLAY"]}" was closed'
+    expect(lines == [want], f'expected the one line {want!r}, got {lines}')
+
+
 WAYLAND_CASES = {
     'wayland_native': (case_wayland_native, False),
     'wayland_xwayland': (case_wayland_xwayland, True),
     'wayland_xwayland_compositor_killed': (case_wayland_xwayland_compositor_killed, True),
+    'wayland_native_compositor_killed': (case_wayland_native_compositor_killed, False),
 }
 
 CASES = {

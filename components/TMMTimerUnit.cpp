@@ -96,7 +96,10 @@ void TMMTimer::SetEnabled(bool Value) {
                 FDyingTimerID = id;
             }
         }
-        WakeNotifyEventWaiters(FOnTimer);
+        // Only a disable that takes an event can have a tick of it waiting on
+        // the lock; a timer already off leaves OnTimer's object alone, which
+        // may be gone by now.
+        if (id != 0 || dying != 0) WakeNotifyEventWaiters(FOnTimer);
         timeKillEvent(id);
         if (dying != 0) timeKillEvent(dying);
     }

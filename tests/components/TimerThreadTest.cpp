@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -207,6 +208,33 @@ TEST(TimerThread, ReleaseElsewhereWaitsForAHandlerThatDisabledItsOwnTimer) {
         ASSERT_TRUE(disabled);
         timer->Free();
         EXPECT_TRUE(finished.load()) << "release returned while the handler still ran";
+        EXPECT_TRUE(boxes.Entries().empty());
+    }
+}
+
+// Once a timer can no longer tick, the object of its OnTimer may go first:
+// disabling the timer again or releasing it touches that object no more. The
+// object lives in a buffer scribbled over once it is destroyed, so that any
+// later use of it faults, sanitizer or not.
+TEST(TimerThread, ATimerThatIsOffMayOutliveItsHandlersObject) {
+    enum class THow { kNeverEnabled, kDisabled, kDisabledTwice };
+    for (const THow how : {THow::kNeverEnabled, THow::kDisabled, THow::kDisabledTwice}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        TWatchdog watchdog;
+        TRecordingMessageBox boxes;
+        alignas(TTickProbe) unsigned char storage[sizeof(TTickProbe)];
+        auto* probe = new (storage) TTickProbe;
+        auto* timer = new TMMTimer(nullptr);
+        timer->SetOnTimer(MakeNotifyEvent<&TTickProbe::OnTick>(probe));
+        if (how != THow::kNeverEnabled) {
+            Start(timer, 2, timer->OnTimer());
+            ASSERT_TRUE(probe->WaitFor([&] { return probe->Exits.load() >= 1; }));
+            timer->SetEnabled(false);
+        }
+        probe->~TTickProbe();
+        std::memset(storage, 0xA5, sizeof storage);
+        if (how == THow::kDisabledTwice) timer->SetEnabled(false);
+        timer->Free();
         EXPECT_TRUE(boxes.Entries().empty());
     }
 }

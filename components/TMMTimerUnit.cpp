@@ -36,8 +36,23 @@ struct TMessagesLifetime {
     ~TMessagesLifetime() { gMessagesAlive.store(false); }
 } gMessagesLifetime;
 
-void Report(const std::string& Message, const char* BuiltIn) {
-    MessageBoxA(nullptr, gMessagesAlive.load() ? Message.c_str() : BuiltIn, kMMTimerErrorCaption, MB_OK);
+enum class TFailure { kDeviceRange, kResolution, kTimerEvent };
+
+void Report(TFailure Failure) {
+    const bool alive = gMessagesAlive.load();
+    const char* text = nullptr;
+    switch (Failure) {
+        case TFailure::kDeviceRange:
+            text = alive ? SDeviceRangeError.c_str() : kDeviceRangeText;
+            break;
+        case TFailure::kResolution:
+            text = alive ? SResolutionError.c_str() : kResolutionText;
+            break;
+        case TFailure::kTimerEvent:
+            text = alive ? STimerEventError.c_str() : kTimerEventText;
+            break;
+    }
+    MessageBoxA(nullptr, text, kMMTimerErrorCaption, MB_OK);
 }
 
 }  // namespace
@@ -47,8 +62,8 @@ TMMTimer::TMMTimer(TComponent* AOwner) : TComponent(nullptr) {
     FEnabled = false;
     FResolution = 5;
     FInterval = 1000;
-    if (timeGetDevCaps(&FTimeCaps, sizeof(FTimeCaps)) != TIMERR_NOERROR) Report(SDeviceRangeError, kDeviceRangeText);
-    if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError, kResolutionText);
+    if (timeGetDevCaps(&FTimeCaps, sizeof(FTimeCaps)) != TIMERR_NOERROR) Report(TFailure::kDeviceRange);
+    if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(TFailure::kResolution);
     // Joining the owner comes last, once the component is fully set up.
     AttachToOwner(AOwner);
 }
@@ -56,7 +71,7 @@ TMMTimer::TMMTimer(TComponent* AOwner) : TComponent(nullptr) {
 TMMTimer::~TMMTimer() {
     SetEnabled(false);
     if (InOwnTick()) *FReleasedInTick = true;  // the running tick must not touch it again
-    if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError, kResolutionText);
+    if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(TFailure::kResolution);
 }
 
 void TMMTimer::SetEnabled(bool Value) {
@@ -73,7 +88,7 @@ void TMMTimer::SetEnabled(bool Value) {
             refused = FTimerID == 0;
             FEnabled = true;
         }
-        if (refused) Report(STimerEventError, kTimerEventText);
+        if (refused) Report(TFailure::kTimerEvent);
     } else {
         // When the kill returns, no tick of the event runs or will run; a tick
         // blocked on the lock that the caller may hold gives up first. The
@@ -106,14 +121,14 @@ void TMMTimer::SetEnabled(bool Value) {
 }
 
 void TMMTimer::SetResolution(uint32_t Value) {
-    if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError, kResolutionText);
+    if (timeEndPeriod(FResolution) != TIMERR_NOERROR) Report(TFailure::kResolution);
     if (Value < FTimeCaps.wPeriodMin)
         FResolution = FTimeCaps.wPeriodMin;
     else if (Value > FTimeCaps.wPeriodMax)
         FResolution = FTimeCaps.wPeriodMax;
     else
         FResolution = Value;
-    if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(SResolutionError, kResolutionText);
+    if (timeBeginPeriod(FResolution) != TIMERR_NOERROR) Report(TFailure::kResolution);
 }
 
 void MMTimerProc(uint32_t TimerID, uint32_t /*Msg*/, uintptr_t User, uintptr_t /*Reserved1*/, uintptr_t /*Reserved2*/) {

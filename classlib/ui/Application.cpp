@@ -58,10 +58,10 @@ TApplication::~TApplication() {
 
 void TApplication::TearDown() {
     DestroyComponents();
-    WatchXConnectionThroughTeardown();
+    WatchWindowSystemThroughTeardown();
     FApp.reset();
     FDestroyFilter.reset();
-    StopWatchingXConnection();
+    StopWatchingWindowSystem();
 }
 
 void TApplication::Initialize() {

@@ -362,9 +362,12 @@ std::atomic<bool> gTearingDown{false};
                    " was closed");
 }
 
-bool SaysConnectionBroke(const QString& Message) {
-    return Message.startsWith(QLatin1String("The X11 connection broke")) ||
-           Message.startsWith(QLatin1String("The Wayland connection"));
+bool SaysXConnectionBroke(const QString& Message) {
+    return Message.startsWith(QLatin1String("The X11 connection broke"));
+}
+
+bool SaysWaylandConnectionBroke(const QString& Message) {
+    return Message.startsWith(QLatin1String("The Wayland connection"));
 }
 
 // A platform plugin that is there but cannot start (eglfs with no DRM
@@ -389,8 +392,9 @@ void OnQtMessage(QtMsgType Type, const QMessageLogContext& Context, const QStrin
     // ending just after it destroyed the window) ends nothing the program
     // still had to do: it ends as it was going to, with status 0. Qt says
     // so before it exits (the connection itself may be gone by then).
-    if (gTearingDown.load() && SaysConnectionBroke(Message)) EndWith(0, "");
-    if (Message.startsWith(QLatin1String("The Wayland connection"))) EndOnBrokenWaylandConnection();
+    const bool waylandBroke = SaysWaylandConnectionBroke(Message);
+    if (gTearingDown.load() && (waylandBroke || SaysXConnectionBroke(Message))) EndWith(0, "");
+    if (waylandBroke) EndOnBrokenWaylandConnection();
     if (gPreviousHandler)
         gPreviousHandler(Type, Context, Message);
     else
@@ -457,12 +461,12 @@ void EndIfXConnectionBroken() {
     if (xcb_connection_has_error(connection)) EndOnBrokenXConnection();
 }
 
-void WatchXConnectionThroughTeardown() {
+void WatchWindowSystemThroughTeardown() {
     gXConnection.store(nullptr);
     if (gWatchingMessages) gTearingDown.store(true);
 }
 
-void StopWatchingXConnection() {
+void StopWatchingWindowSystem() {
     gXConnection.store(nullptr);
     gTearingDown.store(false);
     gStartingUp.store(false);

@@ -38,9 +38,10 @@ constexpr int64_t kAllowanceStepNs = 16000;
 // lines are still there when their ticks come.
 constexpr size_t kPrefetchAhead = 8;
 // A round takes its ticks off the wheel and runs them in chunks of about
-// this many (more where a slot out of deadline order leaves whole): a wake-up that finds tens of thousands due
-// starts on the earliest at once instead of after collecting them all, and
-// what a chunk touches stays in the cache until its callbacks run.
+// this many (more where a slot out of deadline order leaves whole): a
+// wake-up that finds tens of thousands due starts on the earliest at once
+// instead of after collecting them all, and what a chunk touches stays in
+// the cache until its callbacks run.
 constexpr size_t kChunkTicks = 256;
 
 bool Earlier(const TDeadlineWheel::TEntry& A, const TDeadlineWheel::TEntry& B) {

@@ -373,6 +373,16 @@ def case_platform_list(c):
     expect(not said, f'the program or Qt spoke of Wayland: {said}')
 
 
+def expect_ends_saying(session, want, gone):
+    """The program ends within 5 s of `gone` (what went: its X server, its
+    compositor) with status 1 and the one line `want` as all it said."""
+    status = session.wait_app_exit(5)
+    expect(status is not None, f'the program still runs 5 s after {gone}')
+    lines = [line for line in session.app_output().splitlines() if line.strip()]
+    expect(status == 1, f'the program ended with status {status}, expected 1: {lines}')
+    expect(lines == [want], f'expected the one line {want!r}, got {lines}')
+
+
 def case_x_connection_killed(c):
     """The X server closes the program's connection (xdotool windowkill, that
     is XKillClient) while the multimedia timer ticks: the program says so in
@@ -382,12 +392,8 @@ def case_x_connection_killed(c):
     c.click(mw.BUTTON)
     assert_scrolls(c, settle=0.3)
     c.s.xdotool('windowkill', c.window)
-    status = c.s.wait_app_exit(5)
-    expect(status is not None, 'the program still runs 5 s after its X connection was closed')
-    lines = [line for line in c.s.app_output().splitlines() if line.strip()]
-    expect(status == 1, f'the program ended with status {status}, expected 1: {lines}')
-    want = f'scrollview: the connection to the X display "{c.s.display}" was closed'
-    expect(lines == [want], f'expected the one line {want!r}, got {lines}')
+    expect_ends_saying(c.s, f'scrollview: the connection to the X display "{c.s.display}" was closed',
+                       'its X connection was closed')
 
 
 def text_height(shot, rect, origin):
@@ -643,12 +649,8 @@ def case_wayland_xwayland_compositor_killed(w, args):
     w.wait_toplevel(mw.WINDOW_TITLE)
     w.weston.kill()
     w.weston.wait(10)
-    status = w.wait_app_exit(5)
-    expect(status is not None, 'the program still runs 5 s after its X server went')
-    lines = [line for line in w.app_output().splitlines() if line.strip()]
-    expect(status == 1, f'the program ended with status {status}, expected 1: {lines}')
-    want = f'scrollview: the connection to the X display "{w.x_display}" was closed'
-    expect(lines == [want], f'expected the one line {want!r}, got {lines}')
+    expect_ends_saying(w, f'scrollview: the connection to the X display "{w.x_display}" was closed',
+                       'its X server went')
 
 
 def case_wayland_native_compositor_killed(w, args):
@@ -659,12 +661,8 @@ def case_wayland_native_compositor_killed(w, args):
     w.wait_toplevel(mw.WINDOW_TITLE, accept=lambda t: t.pid == w.app.pid)
     w.weston.kill()
     w.weston.wait(10)
-    status = w.wait_app_exit(5)
-    expect(status is not None, 'the program still runs 5 s after its compositor went')
-    lines = [line for line in w.app_output().splitlines() if line.strip()]
-    expect(status == 1, f'the program ended with status {status}, expected 1: {lines}')
-    want = f'scrollview: the connection to the Wayland display "{w.env["WAYLAND_DISPLAY"]}" was closed'
-    expect(lines == [want], f'expected the one line {want!r}, got {lines}')
+    expect_ends_saying(w, f'scrollview: the connection to the Wayland display "{w.env["WAYLAND_DISPLAY"]}" was closed',
+                       'its compositor went')
 
 
 WAYLAND_CASES = {

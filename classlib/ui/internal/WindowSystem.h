@@ -86,14 +86,15 @@ void ReleaseXProbe();
 
 // Once the QApplication runs on X: a connection to the X display that breaks
 // (the server killed the client, or ended) ends the program with one line of
-// its own and status 1, instead of Qt's message. Once the program's own
-// work is done, WatchXConnectionThroughTeardown: a connection that breaks
+// its own and status 1, instead of Qt's message; so does a broken Wayland
+// connection, watched from PrepareWindowSystem on. Once the program's own
+// work is done, WatchWindowSystemThroughTeardown: a connection that breaks
 // while the QApplication goes then ends the program at once with status 0,
-// without Qt's message. StopWatchingXConnection after the QApplication has
+// without Qt's message. StopWatchingWindowSystem after the QApplication has
 // gone: Qt's messages then go where they went before.
 void WatchXConnection(const std::string& Program);
-void WatchXConnectionThroughTeardown();
-void StopWatchingXConnection();
+void WatchWindowSystemThroughTeardown();
+void StopWatchingWindowSystem();
 // Asks the watched X server for a reply; when none comes because the
 // connection broke, ends the program as a broken connection does. A server
 // that ends (XWayland when its compositor goes) destroys the program's window

@@ -6,7 +6,8 @@
 // pace with the rest for the ticks to stay inside their windows. Per
 // workload: how many ticks came later than their resolution allows, and the
 // largest lateness over it. Resolution 0 (every deadline its own wake-up)
-// shows what the machine itself adds at that density.
+// shows what the machine itself adds at that density. Periods past the ring
+// of the deadline wheel show what moving ticks back into it costs.
 #include <time.h>
 
 #include <algorithm>
@@ -50,8 +51,15 @@ int main() {
     struct TWorkload {
         int Count, PeriodMs, ResolutionMs, Periods;
     } workloads[] = {
-        {100000, 200, 0, 5},   {100000, 200, 1, 5},    {100000, 200, 10, 5},
-        {1000000, 1500, 0, 1}, {1000000, 1500, 10, 1}, {1000000, 1500, 100, 1},
+        {100000, 200, 0, 5},
+        {100000, 200, 1, 5},
+        {100000, 200, 10, 5},
+        {1000000, 1500, 0, 1},
+        {1000000, 1500, 10, 1},
+        {1000000, 1500, 100, 1},
+        // Past the deadline wheel's ring (4.4 s): each tick waits in a bucket
+        // and moves back into the ring before it is due.
+        {100000, 5000, 1, 2},
     };
     std::printf(
         "burst_round_bench: events started back to back, ticks later than their resolution allows and the\n"

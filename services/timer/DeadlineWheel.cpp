@@ -8,10 +8,14 @@
 
 namespace scrollview {
 
-// Invariants: the ring holds the entries whose slot lies in [FCursor, FCursor
-// + kSlots), slot s at s % kSlots, each with its deadline within its slot; the
-// far heap holds the rest, all at or past the ring's end. So visiting the ring
-// from the cursor, then the heap, visits the entries in order of their slots.
+// Invariants: the ring holds the entries whose slot lies in [FCursor,
+// RingEnd()), slot s at s % kSlots, each with its deadline within its slot;
+// the buckets hold those in [RingEnd(), BucketsEnd()), bucket b (slots b x
+// kBucketSlots onwards) at b % kBuckets; the far heap holds the rest. So
+// visiting the ring from the cursor, then the buckets, then the heap, visits
+// the entries in order of their slots. The buckets' lists are in no order,
+// so they are read only where the ring cannot answer: when it is empty, or a
+// window in it closes past its end.
 // A slot not marked unsorted has its list in (deadline, order) order, as it is
 // when events come back to their grid one after another; its walks then stop
 // where the answer is found instead of at the list's end.
@@ -113,17 +117,17 @@ void TDeadlineWheel::Insert(uint32_t Handle, int64_t DeadlineNs, int64_t LatestN
     Node(Handle).Entry = {DeadlineNs, LatestNs, Order, Handle};
     const int64_t slot = SlotOf(DeadlineNs);
     if (FSize == 0) {
-        FCursor = slot;  // an empty wheel starts where its first entry is due
+        StartAt(slot);  // an empty wheel starts where its first entry is due
     } else if (slot < FCursor) {
         MoveCursorBack(slot);
-    } else if (FRingCount == 0) {
-        // Keep the cursor near the entries, so that near ones stay in the ring.
-        Rebase(FFar.empty() ? slot : std::min(slot, SlotOf(FarAt(0).DeadlineNs)));
     }
-    if (slot < FCursor + kSlots) {
+    // With the ring empty the cursor stays, even if the entry then waits past
+    // the ring: moved up to it, the cursor would leave behind the entries that
+    // a round puts back after it, moving back for each a bucket at a time.
+    if (slot < RingEnd()) {
         LinkIntoRing(Handle, DeadlineNs, LatestNs, Order);
     } else {
-        FarPush(Handle);
+        PlacePastRing(Handle, BucketsEnd());
     }
     ++FSize;
 }
@@ -138,6 +142,8 @@ bool TDeadlineWheel::Remove(uint32_t Handle) {
     if (node.Slot == kInFar) {
         FarRemoveAt(node.Next);
         node.Slot = kAbsent;
+    } else if (node.Slot >= kInBucket) {
+        UnlinkFromBucket(Handle);
     } else {
         // The slot's summary, now a bound rather than exact, is made exact
         // again when a wake-up is chosen by it: killing every entry of a
@@ -177,28 +183,227 @@ void TDeadlineWheel::Summarise(uint32_t Slot) const {
 void TDeadlineWheel::Rebase(int64_t Slot) {
     if (Slot <= FCursor) return;
     FCursor = Slot;
-    while (!FFar.empty() && SlotOf(FarAt(0).DeadlineNs) < FCursor + kSlots) {
+    // The buckets the ring's end passes become pending; past two (a jump of
+    // the cursor, whose entries are near) they pour at once, which also keeps
+    // the pending and the other buckets in their own places.
+    FRingEnd = std::max(FRingEnd, RingEndFor(Slot));
+    SkipEmptyPending();
+    while (BucketOf(FRingEnd) - FPourFrom > 2) {
+        PourFromBucket(BucketIndexOf(FPourFrom), SIZE_MAX);
+        ++FPourFrom;
+        SkipEmptyPending();
+    }
+    const int64_t bucketsEnd = BucketsEnd();
+    while (!FFar.empty() && SlotOf(FarAt(0).DeadlineNs) < bucketsEnd) {
         const uint32_t handle = FFar[0];
         FarRemoveAt(0);
         const TEntry& entry = Node(handle).Entry;
-        LinkIntoRing(handle, entry.DeadlineNs, entry.LatestNs, entry.Order);
+        if (SlotOf(entry.DeadlineNs) < FRingEnd) {
+            LinkIntoRing(handle, entry.DeadlineNs, entry.LatestNs, entry.Order);
+        } else {
+            LinkIntoBucket(handle);
+        }
+    }
+}
+
+void TDeadlineWheel::SkipEmptyPending() {
+    const int64_t end = BucketOf(FRingEnd);
+    if (FPourFrom >= end) {
+        FPourFrom = end;
+        return;
+    }
+    const int64_t next = NextOccupiedBucket(FPourFrom, std::min(end, FPourFrom + kBuckets));
+    FPourFrom = next == kNone ? end : next;
+}
+
+void TDeadlineWheel::PourDueBy(int64_t Slot) {
+    while (Pouring() && (FPourFrom << kBucketShift) <= Slot) {
+        PourFromBucket(BucketIndexOf(FPourFrom), SIZE_MAX);
+        ++FPourFrom;
+        SkipEmptyPending();
+    }
+}
+
+void TDeadlineWheel::PourSome() {
+    const int64_t moved = std::max<int64_t>(FCursor - FPouredAt, 0);
+    FPouredAt = FCursor;
+    while (Pouring()) {
+        const size_t index = BucketIndexOf(FPourFrom);
+        const int64_t left = (FPourFrom << kBucketShift) - kPourMarginSlots - FCursor;
+        size_t budget = SIZE_MAX;
+        if (left > moved)
+            budget = moved == 0 ? 0 : std::max(kPourChunk, size_t(int64_t(FBuckets[index].Count) * moved / left));
+        PourFromBucket(index, budget);
+        if (FBuckets[index].Head != kNil) break;
+        ++FPourFrom;
+        SkipEmptyPending();
     }
 }
 
 void TDeadlineWheel::MoveCursorBack(int64_t Slot) {
-    // The slots that fall out of the shorter span move to the far heap.
-    for (int64_t s = NextOccupied(std::max(Slot + kSlots, FCursor)); s != kNone; s = NextOccupied(s + 1)) {
-        while (Head(IndexOf(s)) != kNil) {
-            const uint32_t handle = Head(IndexOf(s));
-            UnlinkFromRing(handle);
+    if (FRingEnd <= Slot + kSlots) {
+        FCursor = Slot;  // the ring still reaches its end
+        return;
+    }
+    PourDueBy(kNone);
+    // Both spans end earlier: the buckets past the new end of theirs go to
+    // the far heap first, so that the ring slots past the new end of the
+    // ring's can go to the buckets whose places those leave.
+    const int64_t oldRingEnd = RingEnd(), oldBucketsEnd = BucketsEnd();
+    const int64_t ringEnd = RingEndFor(Slot);
+    const int64_t bucketsEnd = ringEnd + kBuckets * kBucketSlots;
+    const int64_t bucketsFrom = BucketOf(oldRingEnd);
+    for (int64_t b = NextOccupiedBucket(std::max(BucketOf(bucketsEnd), bucketsFrom), BucketOf(oldBucketsEnd));
+         b != kNone; b = NextOccupiedBucket(b + 1, BucketOf(oldBucketsEnd))) {
+        const size_t index = BucketIndexOf(b);
+        while (FBuckets[index].Head != kNil) {
+            const uint32_t handle = FBuckets[index].Head;
+            UnlinkFromBucket(handle);
             FarPush(handle);
         }
     }
-    FCursor = Slot;
+    for (int64_t s = NextOccupied(std::max(ringEnd, FCursor)); s != kNone; s = NextOccupied(s + 1)) {
+        while (Head(IndexOf(s)) != kNil) {
+            const uint32_t handle = Head(IndexOf(s));
+            UnlinkFromRing(handle);
+            PlacePastRing(handle, bucketsEnd);
+        }
+    }
+    StartAt(Slot);
+}
+
+int64_t TDeadlineWheel::FirstSlotPastRing() const {
+    const int64_t from = FPourFrom;
+    const int64_t bucket = NextOccupiedBucket(from, from + kBuckets);
+    if (bucket != kNone) return bucket << kBucketShift;
+    return FFar.empty() ? kNone : SlotOf(FarAt(0).DeadlineNs);
+}
+
+int64_t TDeadlineWheel::NextOccupiedBucket(int64_t From, int64_t Before) const {
+    if (FBucketCount == 0) return kNone;
+    while (From < Before) {
+        const size_t index = BucketIndexOf(From);
+        const uint64_t word = FBucketBits[index / 64] >> (index % 64);
+        if (word) {
+            const int64_t found = From + __builtin_ctzll(word);
+            return found < Before ? found : kNone;
+        }
+        From += 64 - int64_t(index % 64);
+    }
+    return kNone;
+}
+
+void TDeadlineWheel::LinkIntoBucket(uint32_t Handle) {
+    TNode& node = Node(Handle);
+    const size_t index = BucketIndexOf(BucketOf(SlotOf(node.Entry.DeadlineNs)));
+    TBucket& bucket = FBuckets[index];
+    ++bucket.Count;
+    node.Slot = kInBucket + uint32_t(index);
+    node.Next = kNil;
+    node.Prev = bucket.Tail;
+    if (bucket.Tail != kNil) {
+        Node(bucket.Tail).Next = Handle;
+    } else {
+        bucket.Head = Handle;
+        FBucketBits[index / 64] |= uint64_t(1) << (index % 64);
+    }
+    bucket.Tail = Handle;
+    ++FBucketCount;
+}
+
+void TDeadlineWheel::UnlinkFromBucket(uint32_t Handle) {
+    TNode& node = Node(Handle);
+    const size_t index = node.Slot - kInBucket;
+    TBucket& bucket = FBuckets[index];
+    --bucket.Count;
+    if (node.Prev != kNil) {
+        Node(node.Prev).Next = node.Next;
+    } else {
+        bucket.Head = node.Next;
+    }
+    if (node.Next != kNil) {
+        Node(node.Next).Prev = node.Prev;
+    } else {
+        bucket.Tail = node.Prev;
+    }
+    if (bucket.Head == kNil) FBucketBits[index / 64] &= ~(uint64_t(1) << (index % 64));
+    node.Slot = kAbsent;
+    --FBucketCount;
+}
+
+void TDeadlineWheel::PourFromBucket(size_t Index, size_t Budget) {
+    TBucket& bucket = FBuckets[Index];
+    size_t poured = 0;
+    uint32_t h = bucket.Head;
+    for (; h != kNil && poured < Budget; ++poured) {
+        const TNode& node = Node(h);
+        const uint32_t next = node.Next;
+        LinkIntoRing(h, node.Entry.DeadlineNs, node.Entry.LatestNs, node.Entry.Order);
+        h = next;
+    }
+    bucket.Head = h;
+    bucket.Count -= uint32_t(poured);
+    FBucketCount -= poured;
+    if (h == kNil) {
+        bucket.Tail = kNil;
+        FBucketBits[Index / 64] &= ~(uint64_t(1) << (Index % 64));
+    } else {
+        Node(h).Prev = kNil;
+    }
+}
+
+void TDeadlineWheel::PlacePastRing(uint32_t Handle, int64_t BucketsEnd) {
+    if (FBuckets.empty()) {
+        // The first entry past the ring: only a wheel that needs them has the
+        // buckets, and it gets them here, in a start, never in a wake-up.
+        FBuckets.assign(kBuckets, TBucket{});
+        FBucketBits.assign(kBuckets / 64, 0);
+    }
+    if (SlotOf(Node(Handle).Entry.DeadlineNs) < BucketsEnd) {
+        LinkIntoBucket(Handle);
+    } else {
+        FarPush(Handle);
+    }
+}
+
+void TDeadlineWheel::BucketsLowerToLatest(int64_t& Bound) const {
+    const int64_t from = FPourFrom;
+    for (int64_t b = NextOccupiedBucket(from, std::min(BucketOf(SlotOf(Bound)) + 1, from + kBuckets)); b != kNone;
+         b = NextOccupiedBucket(b + 1, std::min(BucketOf(SlotOf(Bound)) + 1, from + kBuckets))) {
+        for (uint32_t h = FBuckets[BucketIndexOf(b)].Head; h != kNil; h = Node(h).Next)
+            Bound = std::min(Bound, Node(h).Entry.LatestNs);
+    }
+}
+
+void TDeadlineWheel::BucketsRaiseToDeadline(int64_t Bound, int64_t& Max) const {
+    const int64_t from = FPourFrom;
+    const int64_t before = std::min(BucketOf(SlotOf(Bound)) + 1, from + kBuckets);
+    for (int64_t b = NextOccupiedBucket(from, before); b != kNone; b = NextOccupiedBucket(b + 1, before)) {
+        for (uint32_t h = FBuckets[BucketIndexOf(b)].Head; h != kNil; h = Node(h).Next) {
+            const int64_t deadline = Node(h).Entry.DeadlineNs;
+            if (deadline <= Bound) Max = std::max(Max, deadline);
+        }
+    }
 }
 
 int64_t TDeadlineWheel::NextWakeNs() const {
     if (FSize == 0) return kNone;
+    // A crowd of entries past the ring is moved in before it is due, by a
+    // wake-up of its own when no other comes first: moved as they come due,
+    // they would all wait for the last of them to be linked.
+    int64_t pour = kNone;
+    if (FBucketCount >= kPourAhead) {
+        int64_t bucket = NextOccupiedBucket(FPourFrom, FPourFrom + kBuckets);
+        for (int seen = 0; bucket != kNone && seen < 2; ++seen) {
+            if (FBuckets[BucketIndexOf(bucket)].Count >= kPourAhead) {
+                pour = std::min(pour, SlotStartNs((bucket << kBucketShift) - kPourMarginSlots));
+                // With the ring empty, nothing comes before the first bucket's
+                // move, and reading it for the exact answer would cost as much.
+                if (FRingCount == 0 && seen == 0) return pour;
+            }
+            bucket = NextOccupiedBucket(bucket + 1, FPourFrom + kBuckets);
+        }
+    }
     // The earliest window end W: only entries due by W can close earlier, and
     // they lie in the slots starting at or before W and in the far heap. Each
     // slot's summary answers for its entries without a walk through them.
@@ -209,6 +414,7 @@ int64_t TDeadlineWheel::NextWakeNs() const {
         closes = std::min(closes, SummaryOf(IndexOf(s)).MinLatestNs);
         last = s;
     }
+    BucketsLowerToLatest(closes);
     FarLowerToLatest(0, closes);
     // The latest deadline by W: a slot's latest when all of it is due by W,
     // else from a walk through the one slot that W cuts.
@@ -231,8 +437,9 @@ int64_t TDeadlineWheel::NextWakeNs() const {
             if (deadline <= closes) wake = std::max(wake, deadline);
         }
     }
+    BucketsRaiseToDeadline(closes, wake);
     FarRaiseToDeadline(0, closes, wake);
-    return wake;
+    return std::min(wake, pour);
 }
 
 void TDeadlineWheel::TakeSlot(size_t Index, std::vector<TEntry>& Due) {
@@ -303,12 +510,14 @@ bool TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due, size_t Eno
     const int64_t nowSlot = SlotOf(NowNs);
     bool stopped = false;  // at Enough, with entries due by NowNs maybe left
     for (;;) {
+        PourDueBy(nowSlot);  // what may be due must be in the ring
         const int64_t s = NextOccupied(FCursor, nowSlot + 1);
         if (s == kNone) {
-            // Nothing in the ring is due (far entries lie past all of it): go
-            // on at the far heap's first entry if due.
-            if (FFar.empty() || SlotOf(FarAt(0).DeadlineNs) > nowSlot) break;
-            Rebase(SlotOf(FarAt(0).DeadlineNs));
+            // Nothing in the ring is due (the rest lies past all of it): go on
+            // at the first entry past it if that can be due.
+            const int64_t next = FirstSlotPastRing();
+            if (next == kNone || next > nowSlot) break;
+            Rebase(next);
             continue;
         }
         const size_t index = IndexOf(s);
@@ -338,11 +547,12 @@ bool TDeadlineWheel::TakeDue(int64_t NowNs, std::vector<TEntry>& Due, size_t Eno
     }
     if (!stopped) {
         if (FSize == 0) {
-            FCursor = nowSlot;
+            StartAt(nowSlot);
         } else {
             Rebase(nowSlot);  // every ring slot before now's is empty by now
         }
     }
+    PourSome();
     // Each slot's list keeps the order of insertion, which for events put back
     // on their grid in deadline order is mostly sorted already.
     constexpr auto kEarlier = [](const TEntry& A, const TEntry& B) { return Earlier(A, B); };

@@ -7,16 +7,23 @@
 // possible (NextWakeNs), and which entries are due now (TakeDue).
 //
 // A timing wheel of 4096 slots of 2^20 ns (about 1.05 ms, 4.4 s in all) holds
-// the entries due within its span, each slot a doubly linked list through the
-// entries' nodes; later ones wait in a min-heap and move into the wheel as its
-// cursor comes near. Insert and Remove are O(1) in the wheel (O(log n) for the
-// far heap); a wake-up costs in proportion to the entries it serves, plus,
-// where a slot's list is out of deadline order or entries have been removed
-// from it since, the others sharing their slots. Memory is one node per
-// handle, in chunks that never move, and 128 KB of slot records in pages the
-// kernel zeroes when they are first touched, mapped with the first entry:
-// starting the first event faults in only the slots it uses, not the whole
-// ring. Nothing allocates once the handles exist, and growing copies nothing.
+// the entries due within 1.1 to 3.2 s, each slot a doubly linked list through
+// the entries' nodes. Behind it, 1024 buckets of 2048 slots each (2.1 s, 36.6
+// min in all) hold the later ones in plain lists, and each bucket moves into
+// the ring, an entry at a time without any ordering, once the ring's end
+// passes it: a part at each wake-up as the cursor moves, so that it is all in
+// a quarter of a second before its start and no wake-up pays for a crowd.
+// Only the entries past the buckets wait in a min-heap. Insert and Remove
+// are O(1) (O(log n) past 36.6 min); a wake-up costs in proportion to the
+// entries it serves and moves, plus, where a slot's list is out of deadline
+// order or entries have been removed from it since, the others sharing their
+// slots, and where the ring is empty or a window in it closes past its end,
+// the bucketed entries by then. Memory is one node per handle, in chunks that
+// never move, 12 KB of bucket lists once an entry lies past the ring, and
+// 128 KB of slot records in pages the kernel zeroes when they are first
+// touched, mapped with the first entry: starting the first event faults in
+// only the slots it uses, not the whole ring. Nothing allocates in a wake-up,
+// and growing copies nothing.
 //
 // Not thread-safe: the scheduler calls it under its lock. Times are >= 0.
 #include <algorithm>
@@ -52,8 +59,13 @@ public:
     // The wake-up that serves the earliest-closing window: the latest deadline
     // that is not after the earliest LatestNs of all entries. Waking then is
     // never early for anything due then, never late for anything queued, and
-    // a lone entry is woken for at its deadline. kNone when empty.
+    // a lone entry is woken for at its deadline. kNone when empty. One
+    // exception: a crowd past the ring (a bucket of kPourAhead or more, such
+    // as events of 5 s started back to back) that is not in the ring a
+    // quarter of a second before its bucket starts is woken for then, so that
+    // a TakeDue moves it in with nothing due.
     int64_t NextWakeNs() const;
+    static constexpr uint32_t kPourAhead = 256;
     // Moves every entry with DeadlineNs <= NowNs into Due (cleared first), in
     // (deadline, order) order. With `Enough`, stops once it has taken that
     // many (inside a slot only where its list is in deadline order, so that
@@ -71,9 +83,16 @@ public:
 private:
     static constexpr int kSlotShift = 20;
     static constexpr int64_t kSlots = 4096;
-    static constexpr uint32_t kNil = 0xFFFFFFFF;     // no node: list ends, empty slots
-    static constexpr uint32_t kInFar = 0xFFFFFFFE;   // TNode::Slot of a far entry
-    static constexpr uint32_t kAbsent = 0xFFFFFFFD;  // TNode::Slot of a handle not queued
+    // A bucket spans half the ring, so that the ring's span, cut back to a
+    // bucket's start, still reaches at least a bucket ahead of the cursor.
+    static constexpr int kBucketShift = 11;
+    static constexpr int64_t kBucketSlots = int64_t(1) << kBucketShift;
+    static constexpr int64_t kBuckets = 1024;
+    static_assert(kBucketSlots * 2 == kSlots);
+    static constexpr uint32_t kNil = 0xFFFFFFFF;             // no node: list ends, empty slots
+    static constexpr uint32_t kInFar = 0xFFFFFFFE;           // TNode::Slot of a far entry
+    static constexpr uint32_t kAbsent = 0xFFFFFFFD;          // TNode::Slot of a handle not queued
+    static constexpr uint32_t kInBucket = uint32_t(kSlots);  // TNode::Slot of a bucket's entry: this plus its index
 
     // What NextWakeNs needs of a ring slot, kept as entries come and go.
     struct TSummary {
@@ -115,14 +134,37 @@ private:
 
     struct TNode {
         TEntry Entry{};
-        uint32_t Slot = kAbsent;  // ring index, kInFar or kAbsent
-        uint32_t Next = kNil;     // in the slot's list; in the far heap: its index there
+        uint32_t Slot = kAbsent;  // ring index, kInBucket + bucket index, kInFar or kAbsent
+        uint32_t Next = kNil;     // in the slot's or bucket's list; in the far heap: its index there
         uint32_t Prev = kNil;
     };
 
     static int64_t SlotOf(int64_t Ns) { return Ns >> kSlotShift; }
     static int64_t SlotStartNs(int64_t Slot) { return Slot << kSlotShift; }
     static size_t IndexOf(int64_t Slot) { return size_t(Slot & (kSlots - 1)); }
+    static int64_t BucketOf(int64_t Slot) { return Slot >> kBucketShift; }
+    static size_t BucketIndexOf(int64_t Bucket) { return size_t(Bucket & (kBuckets - 1)); }
+    // The ring holds the slots [FCursor, RingEnd()), the buckets whole ones
+    // from there to BucketsEnd(), and the far heap the rest. Moving forward,
+    // the ring ends at a bucket's start a half bucket short of its span, so
+    // that it always reaches 1.1 s ahead, and a cursor moved back by up to
+    // a half bucket (a late event put back on its grid) moves no entry out.
+    static constexpr int64_t kBackSlack = kBucketSlots / 2;
+    static int64_t RingEndFor(int64_t Cursor) { return (Cursor + kSlots - kBackSlack) & ~(kBucketSlots - 1); }
+    int64_t RingEnd() const { return FRingEnd; }
+    // A bucket the ring's end has passed is poured into the ring a part at a
+    // time ("pending", from FPourFrom to the ring's end) as the cursor moves,
+    // so that no wake-up pays for a whole crowd; the buckets' span starts at
+    // the first pending one.
+    int64_t BucketsEnd() const { return (FPourFrom + kBuckets) << kBucketShift; }
+    bool Pouring() const { return FPourFrom < BucketOf(FRingEnd); }
+    // Starts the ring over at `Slot`, for an empty wheel.
+    void StartAt(int64_t Slot) {
+        FCursor = Slot;
+        FRingEnd = RingEndFor(Slot);
+        FPourFrom = BucketOf(FRingEnd);
+        FPouredAt = Slot;
+    }
     static bool Earlier(const TEntry& A, const TEntry& B) {
         return A.DeadlineNs != B.DeadlineNs ? A.DeadlineNs < B.DeadlineNs : A.Order < B.Order;
     }
@@ -136,11 +178,43 @@ private:
     // load waits for those stores) to its deadline's ring slot.
     void LinkIntoRing(uint32_t Handle, int64_t DeadlineNs, int64_t LatestNs, uint64_t Order);
     void UnlinkFromRing(uint32_t Handle);
-    // Moves the cursor forward to `Slot`; the ring slots before it must be
-    // empty. Far entries that now fall within the ring's span move into it.
+    // Moves the cursor forward to `Slot`; no entry may be due in a slot
+    // before it. Buckets and far entries that now fall within the ring's span
+    // move into it, far entries within the buckets' into those.
     void Rebase(int64_t Slot);
     // Moves the cursor back to `Slot`, for an entry due before it.
     void MoveCursorBack(int64_t Slot);
+    // The first slot that can hold an entry past the ring: the first
+    // occupied bucket's start, else the far heap's first; kNone when neither
+    // holds any.
+    int64_t FirstSlotPastRing() const;
+    // The first occupied bucket (by number, not index) in [From, Before);
+    // Before must be at most a span of buckets past the first bucket number
+    // whose entries are queued in the buckets.
+    int64_t NextOccupiedBucket(int64_t From, int64_t Before) const;
+    void LinkIntoBucket(uint32_t Handle);
+    void UnlinkFromBucket(uint32_t Handle);
+    // Moves the first Budget entries of a bucket into the ring.
+    void PourFromBucket(size_t Index, size_t Budget);
+    // FPourFrom to the first pending bucket that holds entries, else the ring's end.
+    void SkipEmptyPending();
+    // Pours the pending buckets that start by `Slot` whole.
+    void PourDueBy(int64_t Slot);
+    // Pours a part of the pending buckets in proportion to the cursor's way
+    // since the last call (at least kPourChunk entries, none if it has not
+    // moved), so that each is in the ring a quarter of a second before it
+    // starts. A wake-up for the pour comes after a long way, or at that
+    // quarter of a second: it pours all.
+    void PourSome();
+    static constexpr size_t kPourChunk = 256;
+    static constexpr int64_t kPourMarginSlots = 256;
+    // Puts an entry that is not in the ring into a bucket, or the far heap
+    // when it lies at or past BucketsEnd.
+    void PlacePastRing(uint32_t Handle, int64_t BucketsEnd);
+    // Over the bucketed entries in buckets starting by SlotOf(Bound): lowers
+    // Bound to their LatestNs, or raises Max to their deadlines by Bound.
+    void BucketsLowerToLatest(int64_t& Bound) const;
+    void BucketsRaiseToDeadline(int64_t Bound, int64_t& Max) const;
     // Three bits per ring slot: it holds entries; its list is out of
     // deadline order; its summary is stale.
     enum TBit : size_t { kOccupied = 0, kUnsorted = 1, kStale = 2 };
@@ -199,10 +273,22 @@ private:
     // recomputed when read.
     TSlotPages FSlots;
     mutable std::vector<uint64_t> FBits;  // kSlots / 64 x 3 words (a stale bit is cleared when read)
-    int64_t FCursor = 0;                  // slot number of the ring's first slot
-    std::deque<uint32_t> FFar;            // handles of the entries at or past cursor + kSlots; grows without copying
+    // What every wake-up reads, side by side.
+    int64_t FCursor = 0;    // slot number of the ring's first slot
+    int64_t FRingEnd = 0;   // past the ring's last slot: a bucket's start, at most FCursor + kSlots
+    int64_t FPourFrom = 0;  // bucket number of the first pending bucket, or the ring's end
+    int64_t FPouredAt = 0;  // the cursor at the last PourSome
     size_t FSize = 0;
     size_t FRingCount = 0;
+    size_t FBucketCount = 0;  // entries in the buckets
+    struct TBucket {
+        uint32_t Head = kNil;
+        uint32_t Tail = kNil;
+        uint32_t Count = 0;
+    };
+    std::vector<TBucket> FBuckets;      // bucket b at b % kBuckets; a list in the order of insertion
+    std::vector<uint64_t> FBucketBits;  // occupied buckets, kBuckets / 64 words
+    std::deque<uint32_t> FFar;          // handles of the entries at or past BucketsEnd(); grows without copying
 };
 
 }  // namespace scrollview

@@ -83,8 +83,8 @@ public:
 private:
     static constexpr int kSlotShift = 20;
     static constexpr int64_t kSlots = 4096;
-    // A bucket spans half the ring, so that the ring's span, cut back to a
-    // bucket's start, still reaches at least a bucket ahead of the cursor.
+    // A bucket spans half the ring, so that the ring can end at a bucket's
+    // start and still reach well ahead of its cursor (RingEndFor).
     static constexpr int kBucketShift = 11;
     static constexpr int64_t kBucketSlots = int64_t(1) << kBucketShift;
     static constexpr int64_t kBuckets = 1024;
@@ -179,8 +179,9 @@ private:
     void LinkIntoRing(uint32_t Handle, int64_t DeadlineNs, int64_t LatestNs, uint64_t Order);
     void UnlinkFromRing(uint32_t Handle);
     // Moves the cursor forward to `Slot`; no entry may be due in a slot
-    // before it. Buckets and far entries that now fall within the ring's span
-    // move into it, far entries within the buckets' into those.
+    // before it. The buckets the ring's end passes become pending (PourSome
+    // and PourDueBy move them in); far entries within the buckets' span move
+    // into those, or into the ring.
     void Rebase(int64_t Slot);
     // Moves the cursor back to `Slot`, for an entry due before it.
     void MoveCursorBack(int64_t Slot);

@@ -10,10 +10,12 @@ namespace scrollview {
 
 // Invariants: the ring holds the entries whose slot lies in [FCursor,
 // RingEnd()), slot s at s % kSlots, each with its deadline within its slot;
-// the buckets hold those in [RingEnd(), BucketsEnd()), bucket b (slots b x
-// kBucketSlots onwards) at b % kBuckets; the far heap holds the rest. So
-// visiting the ring from the cursor, then the buckets, then the heap, visits
-// the entries in order of their slots. The buckets' lists are in no order,
+// the buckets hold those in [RingEnd(), BucketsEnd()) and the pending ones
+// below it not yet poured, bucket b (slots b x kBucketSlots onwards) at
+// b % kBuckets; the far heap holds the rest. So, the pending buckets aside
+// (poured whole before anything in them can be due), visiting the ring from
+// the cursor, then the buckets, then the heap, visits the entries in order of
+// their slots. The buckets' lists are in no order,
 // so they are read only where the ring cannot answer: when it is empty, or a
 // window in it closes past its end.
 // A slot not marked unsorted has its list in (deadline, order) order, as it is
@@ -183,12 +185,11 @@ void TDeadlineWheel::Summarise(uint32_t Slot) const {
 void TDeadlineWheel::Rebase(int64_t Slot) {
     if (Slot <= FCursor) return;
     FCursor = Slot;
-    // The buckets the ring's end passes become pending; past two (a jump of
-    // the cursor, whose entries are near) they pour at once, which also keeps
-    // the pending and the other buckets in their own places.
+    // The buckets the ring's end passes become pending; past kMaxPending (a
+    // jump of the cursor, whose entries are near) they pour at once.
     FRingEnd = std::max(FRingEnd, RingEndFor(Slot));
     SkipEmptyPending();
-    while (BucketOf(FRingEnd) - FPourFrom > 2) {
+    while (BucketOf(FRingEnd) - FPourFrom > kMaxPending) {
         PourFromBucket(BucketIndexOf(FPourFrom), SIZE_MAX);
         ++FPourFrom;
         SkipEmptyPending();
@@ -251,7 +252,7 @@ void TDeadlineWheel::MoveCursorBack(int64_t Slot) {
     // ring's can go to the buckets whose places those leave.
     const int64_t oldRingEnd = RingEnd(), oldBucketsEnd = BucketsEnd();
     const int64_t ringEnd = RingEndFor(Slot);
-    const int64_t bucketsEnd = ringEnd + kBuckets * kBucketSlots;
+    const int64_t bucketsEnd = BucketsEndFor(ringEnd);
     const int64_t bucketsFrom = BucketOf(oldRingEnd);
     for (int64_t b = NextOccupiedBucket(std::max(BucketOf(bucketsEnd), bucketsFrom), BucketOf(oldBucketsEnd));
          b != kNone; b = NextOccupiedBucket(b + 1, BucketOf(oldBucketsEnd))) {
@@ -405,8 +406,9 @@ int64_t TDeadlineWheel::NextWakeNs() const {
         }
     }
     // The earliest window end W: only entries due by W can close earlier, and
-    // they lie in the slots starting at or before W and in the far heap. Each
-    // slot's summary answers for its entries without a walk through them.
+    // they lie in the slots and the buckets starting at or before W and in
+    // the far heap. Each slot's summary answers for its entries without a
+    // walk through them.
     int64_t closes = kNone;
     int64_t last = FCursor;  // the last slot that can hold an entry due by W
     // Each search stops at the last slot that starts by the earliest close so far.

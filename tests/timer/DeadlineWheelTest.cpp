@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -15,7 +16,9 @@ using namespace scrollview;
 namespace {
 
 constexpr int64_t kMs = 1000000;
-constexpr int64_t kT0 = 1000 * kMs;  // a start away from 0, as the clocks have
+constexpr int64_t kT0 = 1000 * kMs;                  // a start away from 0, as the clocks have
+constexpr int64_t kBucketNs = int64_t(1) << 31;      // the span of a bucket behind the ring
+constexpr int64_t kPourLeadNs = int64_t(256) << 20;  // a crowd's own wake-up: this before its bucket
 
 struct TWindow {
     double AtMs;          // deadline, relative to kT0
@@ -223,6 +226,18 @@ struct TModel {
             if (e.DeadlineNs <= closes) wake = std::max(wake, e.DeadlineNs);
         return wake;
     }
+    // The one exception NextWakeNs allows itself: a quarter of a second (256
+    // slots of 2^20 ns) before the start of a bucket (2^31 ns) holding at
+    // least kPourAhead entries.
+    bool IsPourWake(int64_t Wake) const {
+        if (Wake > std::numeric_limits<int64_t>::max() - kPourLeadNs) return false;
+        const int64_t start = Wake + kPourLeadNs;
+        if (start % kBucketNs != 0) return false;
+        const auto in = std::count_if(Entries.begin(), Entries.end(), [&](const auto& E) {
+            return E.DeadlineNs >= start && E.DeadlineNs - start < kBucketNs;
+        });
+        return size_t(in) >= TDeadlineWheel::kPourAhead;
+    }
     std::vector<uint32_t> TakeDue(int64_t Now) {
         std::vector<TDeadlineWheel::TEntry> due;
         std::erase_if(Entries, [&](const auto& E) { return E.DeadlineNs <= Now ? (due.push_back(E), true) : false; });
@@ -391,6 +406,203 @@ TEST(DeadlineWheel, ACrowdRemovedWhileItMovesInLeavesNothingBehind) {
         EXPECT_EQ(Handles(due), (std::vector<uint32_t>{0}));
         EXPECT_EQ(wheel.Size(), 0u);
     }
+}
+
+constexpr int64_t kSec = 1000 * kMs;
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+using TEntry = TDeadlineWheel::TEntry;
+
+// A + B kept within [0, kMax], as times near the clock's ends are.
+int64_t SatAdd(int64_t A, int64_t B) {
+    int64_t r;
+    if (__builtin_add_overflow(A, B, &r)) return B > 0 ? kMax : 0;
+    return std::max<int64_t>(r, 0);
+}
+
+// The wheel and the list side by side, each call checked against the other.
+struct TPair {
+    TDeadlineWheel Wheel;
+    TModel Model;
+    uint64_t Order = 0;
+
+    void Insert(uint32_t Handle, int64_t Deadline, int64_t Latest) {
+        const TEntry e{Deadline, std::max(Latest, Deadline), ++Order, Handle};
+        Wheel.Insert(Handle, e.DeadlineNs, e.LatestNs, e.Order);
+        Model.Entries.push_back(e);
+    }
+    void Remove(uint32_t Handle) {
+        const bool queued = std::any_of(Model.Entries.begin(), Model.Entries.end(),
+                                        [&](const TEntry& E) { return E.Handle == Handle; });
+        ASSERT_EQ(Wheel.Remove(Handle), queued) << Handle;
+        std::erase_if(Model.Entries, [&](const TEntry& E) { return E.Handle == Handle; });
+    }
+    // The wheel's wake-up is never later than the list's, and earlier only at a pour.
+    void CheckWake() {
+        const int64_t got = Wheel.NextWakeNs(), want = Model.NextWake();
+        ASSERT_LE(got, want);
+        if (got < want) {
+            ASSERT_TRUE(Model.IsPourWake(got)) << got << " < " << want;
+        }
+    }
+    // Chunks of Enough, one after another, are what the list takes at once.
+    std::vector<uint32_t> TakeDue(int64_t Now, size_t Enough) {
+        std::vector<TEntry> due, chunk;
+        for (bool left = true; left;) {
+            left = Wheel.TakeDue(Now, chunk, Enough);
+            EXPECT_TRUE(!left || chunk.size() >= Enough) << "stopped short of the chunk";
+            if (left && chunk.empty()) {
+                ADD_FAILURE() << "TakeDue says more is left but takes nothing";
+                break;
+            }
+            due.insert(due.end(), chunk.begin(), chunk.end());
+        }
+        std::vector<uint32_t> want = Model.TakeDue(Now);
+        EXPECT_EQ(Handles(due), want) << "now " << Now << ", chunks of " << Enough;
+        EXPECT_EQ(Wheel.Size(), Model.Entries.size());
+        return want;
+    }
+};
+
+// Scheduler-like random runs: deadlines at every distance (overdue by up to
+// 5 s, so that the cursor moves back past the ring's slack; at bucket edges;
+// around and far past the buckets' 36.6 min), windows from 0 to hours, crowds
+// of 200-400 in one bucket, random removals, time moving by a microsecond to
+// hours or to the wheel's own wake-up, takes in chunks of 1, 3, 256 or all.
+TEST(DeadlineWheel, RandomRunsAtEveryDistanceAndNearTheClocksEndsAgreeWithTheList) {
+    const int64_t starts[] = {0, 1000 * kSec, kMax - 4 * 3600 * kSec};
+    for (const int64_t start : starts) {
+        for (uint64_t seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(testing::Message() << "start " << start << ", seed " << seed);
+            std::mt19937_64 r(seed);
+            TPair p;
+            constexpr uint32_t kHandles = 1200;
+            int64_t now = start;
+            auto distance = [&]() -> int64_t {
+                switch (r() % 10) {
+                    case 0:
+                        return int64_t(r() % (5 * kMs));
+                    case 1:
+                        return int64_t(r() % (3 * kSec));
+                    case 2:
+                        return 3 * kSec + int64_t(r() % (5 * kSec));
+                    case 3:
+                        return int64_t(r() % (40 * 60 * kSec));
+                    case 4:
+                        return 2190 * kSec + int64_t(r() % (20 * kSec));
+                    case 5:
+                        return int64_t(r() % (3 * 3600 * kSec));
+                    case 6:
+                        return -int64_t(r() % (5 * kSec));
+                    case 7:
+                        return kBucketNs * int64_t(r() % 1100) + int64_t(r() % 3) - 1;
+                    default:
+                        return int64_t(r() % (600 * kMs));
+                }
+            };
+            auto tolerance = [&]() -> int64_t {
+                const int64_t t[] = {
+                    0, kMs, 3 * kSec, 3 * 3600 * kSec, int64_t(r() % (50 * kMs)), int64_t(r() % (3 * kMs))};
+                return t[r() % 6];
+            };
+            auto freeHandle = [&]() -> int64_t {
+                for (int t = 0; t < 20; ++t)
+                    if (const uint32_t h = uint32_t(r() % kHandles); !p.Wheel.Contains(h)) return h;
+                return -1;
+            };
+            auto insertAt = [&](int64_t Deadline) {
+                if (const int64_t h = freeHandle(); h >= 0)
+                    p.Insert(uint32_t(h), Deadline, SatAdd(Deadline, tolerance()));
+            };
+            for (int step = 0; step < 3000; ++step) {
+                const int op = int(r() % 20);
+                if (op < 7) {
+                    insertAt(SatAdd(now, distance()));
+                } else if (op == 7) {
+                    const int64_t at = SatAdd(now, distance());
+                    for (int i = 200 + int(r() % 200); i > 0; --i) insertAt(SatAdd(at, int64_t(r() % (2 * kSec))));
+                } else if (op < 11) {
+                    if (!p.Model.Entries.empty()) p.Remove(p.Model.Entries[r() % p.Model.Entries.size()].Handle);
+                } else if (op < 14) {
+                    p.CheckWake();
+                } else {
+                    const int64_t steps[] = {int64_t(r() % (2 * kMs)), int64_t(r() % (400 * kMs)),
+                                             int64_t(r() % (5 * kSec)), int64_t(r() % (3 * 3600 * kSec))};
+                    const int64_t wake = p.Wheel.NextWakeNs();
+                    const unsigned pick = unsigned(r() % 8);
+                    now = pick < 4                        ? SatAdd(now, steps[pick])
+                          : wake == TDeadlineWheel::kNone ? now
+                                                          : std::max(now, wake);
+                    const size_t enough[] = {SIZE_MAX, SIZE_MAX, 1, 1, 3, 256};
+                    const std::vector<uint32_t> due = p.TakeDue(now, enough[r() % 6]);
+                    p.CheckWake();
+                    for (uint32_t h : due)
+                        if (r() % 4 != 0) p.Insert(h, SatAdd(now, distance()), kMax / 2 < now ? kMax : now + kSec);
+                }
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// A crowd of 5000 in one bucket moves into the ring a part at a time (from
+// about 1.80 s to 1.82 s, 256 at each 1 ms wake-up) while a 1 ms entry keeps
+// the wheel turning; at each moment around that, some of the crowd is removed
+// by its place in the bucket's list (the order of insertion): its first, one
+// in the middle, its last, the first and last, or all but one. The wheel must
+// agree with the list at every wake-up from then until the crowd is due.
+TEST(DeadlineWheel, RemovingFromABucketPartlyMovedInAgreesWithAList) {
+    constexpr uint32_t kCrowd = 5000;
+    const int64_t t0 = 1000 * kSec;
+    struct TCase {
+        const char* Name;
+        std::vector<uint32_t> Removed;  // crowd positions, 1-based; empty: all but the last
+    } cases[] = {
+        {"the first", {1}},     {"one in the middle", {kCrowd / 2}},
+        {"the last", {kCrowd}}, {"the first and the last", {1, kCrowd}},
+        {"all but one", {}},
+    };
+    for (const TCase& c : cases) {
+        for (int64_t removeAtMs = 1795; removeAtMs <= 1825; removeAtMs += 3) {
+            SCOPED_TRACE(testing::Message() << c.Name << " at " << removeAtMs << " ms");
+            TPair p;
+            p.Insert(0, t0 + kMs, t0 + kMs);
+            const int64_t crowdAt = t0 + 3500 * kMs;  // past the ring, in one bucket
+            for (uint32_t i = 1; i <= kCrowd; ++i) p.Insert(i, crowdAt + i * 1000, crowdAt + i * 1000 + kMs);
+            std::vector<uint32_t> removed = c.Removed;
+            if (removed.empty())
+                for (uint32_t i = 1; i < kCrowd; ++i) removed.push_back(i);
+            // 1 ms wake-ups around the removal and while the crowd comes due, 50 ms ones between.
+            for (int64_t ms = 1; ms < 3600; ms += (ms < 1750 || (ms > removeAtMs + 40 && ms < 3450)) ? 50 : 1) {
+                const int64_t now = t0 + ms * kMs;
+                if (ms == removeAtMs)
+                    for (uint32_t h : removed) p.Remove(h);
+                if (ms >= removeAtMs) p.CheckWake();
+                const std::vector<uint32_t> due = p.TakeDue(now, 256);
+                if (std::find(due.begin(), due.end(), 0u) != due.end()) p.Insert(0, now + kMs, now + kMs);
+                if (HasFailure()) return;
+            }
+            EXPECT_EQ(p.Wheel.Size(), 1u) << "the crowd came due, less what was removed";
+        }
+    }
+}
+
+// A crowd of 200000 waiting in one bucket past an empty ring: each NextWakeNs
+// (asked at every wake-up) must not walk it; 200000 walks would not finish.
+TEST(DeadlineWheel, NextWakeWithACrowdPastAnEmptyRingDoesNotWalkIt) {
+    constexpr uint32_t kCrowd = 200000;
+    const int64_t t0 = 1000 * kSec;
+    TDeadlineWheel wheel;
+    wheel.Insert(0, t0, t0, 0);
+    const int64_t crowdAt = t0 + 3500 * kMs;
+    for (uint32_t i = 1; i <= kCrowd; ++i) wheel.Insert(i, crowdAt + i * 5, crowdAt + i * 5 + 3 * kSec, i);
+    ASSERT_TRUE(wheel.Remove(0));  // the ring is empty now
+    const int64_t first = wheel.NextWakeNs();
+    EXPECT_LT(first, crowdAt) << "the crowd is woken for before it is due";
+    for (uint32_t i = 0; i < kCrowd; ++i) ASSERT_EQ(wheel.NextWakeNs(), first);
+    std::vector<TEntry> due;
+    EXPECT_FALSE(wheel.TakeDue(first, due));
+    EXPECT_TRUE(due.empty());
+    EXPECT_EQ(wheel.Size(), kCrowd);
 }
 
 }  // namespace

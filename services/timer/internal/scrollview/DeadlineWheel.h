@@ -63,7 +63,8 @@ public:
     // exception: a crowd past the ring (a bucket of kPourAhead or more, such
     // as events of 5 s started back to back) that is not in the ring a
     // quarter of a second before its bucket starts is woken for then, so that
-    // a TakeDue moves it in with nothing due.
+    // a TakeDue moves it in before it is due. What is due then is only what
+    // is already inside its window (a wide one, or one put back overdue).
     int64_t NextWakeNs() const;
     static constexpr uint32_t kPourAhead = 256;
     // Moves every entry with DeadlineNs <= NowNs into Due (cleared first), in
@@ -154,9 +155,14 @@ private:
     int64_t RingEnd() const { return FRingEnd; }
     // A bucket the ring's end has passed is poured into the ring a part at a
     // time ("pending", from FPourFrom to the ring's end) as the cursor moves,
-    // so that no wake-up pays for a whole crowd; the buckets' span starts at
-    // the first pending one.
-    int64_t BucketsEnd() const { return (FPourFrom + kBuckets) << kBucketShift; }
+    // so that no wake-up pays for a whole crowd. At most kMaxPending are, and
+    // the buckets' span leaves room for them below the ring's end: so it
+    // moves with the ring's end alone, and no bucket's place is another's.
+    static constexpr int64_t kMaxPending = 2;
+    static int64_t BucketsEndFor(int64_t RingEnd) {
+        return (BucketOf(RingEnd) - kMaxPending + kBuckets) << kBucketShift;
+    }
+    int64_t BucketsEnd() const { return BucketsEndFor(FRingEnd); }
     bool Pouring() const { return FPourFrom < BucketOf(FRingEnd); }
     // Starts the ring over at `Slot`, for an empty wheel.
     void StartAt(int64_t Slot) {

@@ -189,11 +189,7 @@ void TDeadlineWheel::Rebase(int64_t Slot) {
     // jump of the cursor, whose entries are near) they pour at once.
     FRingEnd = std::max(FRingEnd, RingEndFor(Slot));
     SkipEmptyPending();
-    while (BucketOf(FRingEnd) - FPourFrom > kMaxPending) {
-        PourFromBucket(BucketIndexOf(FPourFrom), SIZE_MAX);
-        ++FPourFrom;
-        SkipEmptyPending();
-    }
+    PourDueBy(((BucketOf(FRingEnd) - kMaxPending) << kBucketShift) - 1);
     const int64_t bucketsEnd = BucketsEnd();
     while (!FFar.empty() && SlotOf(FarAt(0).DeadlineNs) < bucketsEnd) {
         const uint32_t handle = FFar[0];

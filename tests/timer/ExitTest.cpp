@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -33,6 +34,25 @@ void RunThenExit(LPTIMECALLBACK Proc) {
     std::exit(7);
 }
 
+std::atomic<bool> gCallbackRunning{false};
+
+// Exits while a callback is inside its first tick, which lasts `Hold`.
+void ExitDuringACallbackThatHolds(std::chrono::milliseconds Hold) {
+    static TWatchdog watchdog;
+    static std::chrono::milliseconds hold;
+    hold = Hold;
+    timeSetEvent(
+        1, 1,
+        [](uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
+            if (gCallbackRunning.exchange(true)) return;
+            std::this_thread::sleep_for(hold);
+            std::fputs("the callback returned\n", stderr);
+        },
+        0, TIME_PERIODIC);
+    while (!gCallbackRunning) std::this_thread::yield();
+    std::exit(7);
+}
+
 void ThrowAtFirstTick(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
     throw std::runtime_error("out of a callback");
 }
@@ -46,6 +66,20 @@ void StartThrowingEventAndWait() {
 TEST(ServiceExit, AnExceptionOutOfACallbackAbortsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartThrowingEventAndWait(), ::testing::KilledBySignal(SIGABRT), "");
+}
+
+// Exit waits for a running callback, but no longer than its grace of 2 s:
+// one that returns within it completes; one that never returns is left.
+TEST(ServiceExit, ExitWaitsForARunningCallbackUpToItsGrace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using std::chrono::milliseconds;
+    EXPECT_EXIT(ExitDuringACallbackThatHolds(milliseconds(300)), ::testing::ExitedWithCode(7), "the callback returned");
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(ExitDuringACallbackThatHolds(milliseconds(3600 * 1000)), ::testing::ExitedWithCode(7), "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, milliseconds(2000));
+    EXPECT_LT(took, milliseconds(15000)) << "exit did not give up on the callback";
 }
 
 TEST(ServiceExit, ExitsCleanlyWithLiveEvents) {

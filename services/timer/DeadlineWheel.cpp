@@ -302,7 +302,7 @@ void TDeadlineWheel::LinkIntoBucket(uint32_t Handle) {
         Node(bucket.Tail).Next = Handle;
     } else {
         bucket.Head = Handle;
-        FBucketBits[index / 64] |= uint64_t(1) << (index % 64);
+        SetBucketBit(index, true);
     }
     bucket.Tail = Handle;
     ++FBucketCount;
@@ -323,7 +323,7 @@ void TDeadlineWheel::UnlinkFromBucket(uint32_t Handle) {
     } else {
         bucket.Tail = node.Prev;
     }
-    if (bucket.Head == kNil) FBucketBits[index / 64] &= ~(uint64_t(1) << (index % 64));
+    if (bucket.Head == kNil) SetBucketBit(index, false);
     node.Slot = kAbsent;
     --FBucketCount;
 }
@@ -343,7 +343,7 @@ void TDeadlineWheel::PourFromBucket(size_t Index, size_t Budget) {
     FBucketCount -= poured;
     if (h == kNil) {
         bucket.Tail = kNil;
-        FBucketBits[Index / 64] &= ~(uint64_t(1) << (Index % 64));
+        SetBucketBit(Index, false);
     } else {
         Node(h).Prev = kNil;
     }
@@ -363,24 +363,24 @@ void TDeadlineWheel::PlacePastRing(uint32_t Handle, int64_t BucketsEnd) {
     }
 }
 
-void TDeadlineWheel::BucketsLowerToLatest(int64_t& Bound) const {
+template <class TVisit>
+void TDeadlineWheel::ForEachBucketedBy(const int64_t& Bound, TVisit&& Visit) const {
+    // Bound may move while the buckets are visited: each next bucket is looked
+    // for up to where it stands then.
     const int64_t from = FPourFrom;
-    for (int64_t b = NextOccupiedBucket(from, std::min(BucketOf(SlotOf(Bound)) + 1, from + kBuckets)); b != kNone;
-         b = NextOccupiedBucket(b + 1, std::min(BucketOf(SlotOf(Bound)) + 1, from + kBuckets))) {
-        for (uint32_t h = FBuckets[BucketIndexOf(b)].Head; h != kNil; h = Node(h).Next)
-            Bound = std::min(Bound, Node(h).Entry.LatestNs);
-    }
+    const auto before = [&] { return std::min(BucketOf(SlotOf(Bound)) + 1, from + kBuckets); };
+    for (int64_t b = NextOccupiedBucket(from, before()); b != kNone; b = NextOccupiedBucket(b + 1, before()))
+        for (uint32_t h = FBuckets[BucketIndexOf(b)].Head; h != kNil; h = Node(h).Next) Visit(Node(h).Entry);
+}
+
+void TDeadlineWheel::BucketsLowerToLatest(int64_t& Bound) const {
+    ForEachBucketedBy(Bound, [&](const TEntry& Entry) { Bound = std::min(Bound, Entry.LatestNs); });
 }
 
 void TDeadlineWheel::BucketsRaiseToDeadline(int64_t Bound, int64_t& Max) const {
-    const int64_t from = FPourFrom;
-    const int64_t before = std::min(BucketOf(SlotOf(Bound)) + 1, from + kBuckets);
-    for (int64_t b = NextOccupiedBucket(from, before); b != kNone; b = NextOccupiedBucket(b + 1, before)) {
-        for (uint32_t h = FBuckets[BucketIndexOf(b)].Head; h != kNil; h = Node(h).Next) {
-            const int64_t deadline = Node(h).Entry.DeadlineNs;
-            if (deadline <= Bound) Max = std::max(Max, deadline);
-        }
-    }
+    ForEachBucketedBy(Bound, [&](const TEntry& Entry) {
+        if (Entry.DeadlineNs <= Bound) Max = std::max(Max, Entry.DeadlineNs);
+    });
 }
 
 int64_t TDeadlineWheel::NextWakeNs() const {

@@ -222,6 +222,13 @@ private:
     // Bound to their LatestNs, or raises Max to their deadlines by Bound.
     void BucketsLowerToLatest(int64_t& Bound) const;
     void BucketsRaiseToDeadline(int64_t Bound, int64_t& Max) const;
+    // Visits each bucketed entry in the buckets starting by SlotOf(Bound).
+    template <class TVisit>
+    void ForEachBucketedBy(const int64_t& Bound, TVisit&& Visit) const;
+    void SetBucketBit(size_t Index, bool On) {
+        const uint64_t bit = uint64_t(1) << (Index % 64);
+        FBucketBits[Index / 64] = On ? FBucketBits[Index / 64] | bit : FBucketBits[Index / 64] & ~bit;
+    }
     // Three bits per ring slot: it holds entries; its list is out of
     // deadline order; its summary is stale.
     enum TBit : size_t { kOccupied = 0, kUnsorted = 1, kStale = 2 };
